@@ -1,0 +1,122 @@
+#include "foundation/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "foundation/c_locale.h"
+
+namespace nimbar {
+
+std::atomic<unsigned> info_mode = 1;
+unsigned warn_mode = 1;
+std::atomic<unsigned> weight_display_mode = DISPLAY_NO_WEIGHTS;
+
+namespace {
+
+unsigned info_mode_back_up = 0;
+bool info_mode_back_up_activated = false;
+
+void print(const char* format, va_list arguments) {
+  const Tc_locale locale;
+  std::vprintf(format, arguments);
+  std::fflush(stdout);
+}
+
+std::string text_of(const char* format, va_list arguments) {
+  const Tc_locale locale;
+  va_list measured;
+  va_copy(measured, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measured);
+  va_end(measured);
+
+  std::string text(length > 0 ? length : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+  return text;
+}
+
+const char* header_of(int error_type) {
+  switch (error_type) {
+    case ERROR_SILENT:
+      return "";
+    case ERROR_IO:
+      return "\n\nIO ERROR:\n";
+    case ERROR_DATA_MISMATCH:
+      return "\n\nDATA MISMATCH ERROR:\n";
+    case ERROR_DATA_STRUCTURE:
+      return "\n\nDATA STRUCTURE ERROR:\n";
+    case ERROR_OUT_OF_MEMORY:
+      return "\n\nERROR_OUT_OF_MEMORY:\n";
+    case ERROR_DATA_FALLS_OUTSIDE_SAFE_PARAMETERS:
+      return "\n\nERROR_DATA_FALLS_OUTSIDE_SAFE_PARAMETERS:\n";
+    case ERROR_RUN_TIME:
+      return "\n\nRUN TIME ERROR:\n";
+    default:
+      return "\n\nERROR:\n";
+  }
+}
+
+}  // namespace
+
+void flush_info(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  print(format, arguments);
+  va_end(arguments);
+}
+
+void flush_info(unsigned level, const char* format, ...) {
+  if (!flush_info_will_show(level)) return;
+  va_list arguments;
+  va_start(arguments, format);
+  print(format, arguments);
+  va_end(arguments);
+}
+
+void flush_warn(unsigned level, const char* format, ...) {
+  if (warn_mode < level) return;
+  flush_info("\nWARNING: ");
+  va_list arguments;
+  va_start(arguments, format);
+  print(format, arguments);
+  va_end(arguments);
+}
+
+void flush_exit(int error_type, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const std::string message = text_of(format, arguments);
+  va_end(arguments);
+
+  flush_info("%s%s", header_of(error_type), message.c_str());
+  flush_warn(2, "This should usually not happen. It is more safe to restart your process right now.\n\n");
+  throw message.substr(0, 255);
+}
+
+std::string formatted(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string text = text_of(format, arguments);
+  va_end(arguments);
+  return text;
+}
+
+void deactivate_display() {
+  if (info_mode_back_up_activated)
+    flush_exit(ERROR_UNSPECIFIED, "Trying to deactivate display that has already been deactivated.");
+  info_mode_back_up = info_mode;
+  info_mode_back_up_activated = true;
+  if (info_mode <= 3) info_mode = 0;
+}
+
+void reactivate_display() {
+  if (!info_mode_back_up_activated)
+    flush_exit(ERROR_UNSPECIFIED, "Trying to re-activated display without having deactivated it.");
+  info_mode = info_mode_back_up;
+  info_mode_back_up_activated = false;
+}
+
+Tdeactivated_display::~Tdeactivated_display() {
+  if (info_mode_back_up_activated) reactivate_display();
+}
+
+}  // namespace nimbar

@@ -1,0 +1,64 @@
+#pragma once
+
+// Every stream is opened here and registered with its name, so that code which holds only the stream can name the file
+// in an error and tell its type.
+
+#include <cstdio>
+#include <string>
+
+namespace nimbar {
+
+enum FILE_ERROR_TYPES : int { FILE_CORRUPTED = 4, FILE_INDICES_NOT_INCREASING, FILE_TYPE_NOT_COVERED };
+
+bool file_exists(const std::string& filename);
+void remove_file(const std::string& filename);  // a missing file is no error
+
+// An empty name gives a null stream. A name that ends in ".gz" is read through gzip and written as it is.
+FILE* open_file(const std::string& filename, const char* mode);
+// Raises an IO error if output could not be written, or if the compressed file turns out to be damaged.
+void close_file(FILE* fp);
+std::string get_filename_of_fp(FILE* fp);
+
+// Raise the IO error of a FILE_ERROR_TYPES code, and return for any other code.
+void exit_on_file_error(int code, const std::string& filename);
+void exit_on_file_error(int code, FILE* fp);
+
+// For readers: a corrupted file unless what was read is `sound`.
+inline void check_file_content(bool sound, FILE* fp) {
+  if (!sound) exit_on_file_error(FILE_CORRUPTED, fp);
+}
+
+// Owns an open stream. Work on a file ends with `close`, which reports what only shows at the end; the destructor is
+// for the path of an error, and closes without a word.
+class Tfile {
+ public:
+  Tfile() = default;
+  Tfile(const std::string& filename, const char* mode) : fp(open_file(filename, mode)) {}
+  Tfile(Tfile&& other) noexcept;
+  Tfile& operator=(Tfile&& other) noexcept;
+  ~Tfile();
+
+  FILE* get() const { return fp; }
+  void close();
+
+ private:
+  FILE* fp = nullptr;
+};
+
+// Writes a file without putting the old one at risk: the stream, registered under the final name, leads to a temporary
+// file that takes the old one's place in `commit`. Without `commit` nothing changes on the disk.
+class Treplacing_file {
+ public:
+  explicit Treplacing_file(const std::string& filename);
+  ~Treplacing_file();
+  Treplacing_file(const Treplacing_file&) = delete;
+  Treplacing_file& operator=(const Treplacing_file&) = delete;
+
+  FILE* get() const { return fp; }
+  void commit();
+
+ private:
+  FILE* fp = nullptr;
+};
+
+}  // namespace nimbar

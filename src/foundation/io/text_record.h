@@ -1,0 +1,100 @@
+#pragma once
+
+// The values that logs, auxiliary files and solution files are made of. Writers fix the bytes; readers skip white space
+// and depend only on the order of the values. Both use a decimal point in every locale.
+//
+// A writer does nothing on a null stream, which is how optional files are switched off, and raises an IO error that
+// names the file if the write fails. A reader raises the corrupted-file error if its value is not there.
+
+#include <concepts>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace nimbar {
+
+// Magnitudes below 1e-14 are written as 0.
+void file_write(FILE* fp, double value, const char* format = "%3.15f ", const char* separator = " ");
+void file_write(FILE* fp, bool value, const char* separator = " ");
+void file_write(FILE* fp, int value, const char* separator = " ");
+void file_write(FILE* fp, unsigned value, const char* separator = " ");
+void file_write(FILE* fp, unsigned index, double value, const char* separator);
+void file_write(FILE* fp, const std::string& text, const char* separator = " ");
+void file_write(FILE* fp, const std::vector<double>& values, const char* format = "%3.15f ",
+                const char* separator = "");
+void file_write_eol(FILE* fp);
+
+// A count line, the elements, and a line end unless there are none.
+template <class Telement>
+void file_write(FILE* fp, const std::vector<Telement>& elements, const char* separator = " ") {
+  file_write(fp, static_cast<unsigned>(elements.size()));
+  file_write_eol(fp);
+  for (const Telement& element : elements) file_write(fp, element, separator);
+  if (!elements.empty()) file_write_eol(fp);
+}
+
+void file_read(FILE* fp, double& value);
+void file_read(FILE* fp, bool& value);
+void file_read(FILE* fp, int& value);
+void file_read(FILE* fp, unsigned& value);
+void file_read(FILE* fp, unsigned& index, double& value);
+void file_read(FILE* fp, std::string& text);
+
+// The vector grows with the elements that are read, so a count that the file does not back allocates nothing.
+template <class Telement>
+void file_read(FILE* fp, std::vector<Telement>& elements) {
+  unsigned count = 0;
+  file_read(fp, count);
+  elements.clear();
+  for (unsigned i = 0; i < count; i++) file_read(fp, elements.emplace_back());
+}
+
+// A record says its layout once, for the writer and the reader. Its fields may be the values above, `line_end`, and
+// other records:
+//
+//     template <class Self, class Visit> static void visit_record(Self& self, Visit visit) {
+//       visit(self.type, self.neg_weight, self.pos_weight, line_end);
+//     }
+//     void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+//     void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+inline constexpr struct Tline_end {
+} line_end;
+
+struct Trecord_writer {
+  FILE* fp;
+
+  template <class... Tfields>
+  void operator()(const Tfields&... fields) const {
+    if (fp != nullptr) (write(fields), ...);
+  }
+
+  template <class Tfield>
+  void write(const Tfield& field) const {
+    if constexpr (std::same_as<Tfield, Tline_end>)
+      file_write_eol(fp);
+    else if constexpr (requires { field.write_to_file(fp); })
+      field.write_to_file(fp);
+    else
+      file_write(fp, field);
+  }
+};
+
+// Reads nothing from a null stream.
+struct Trecord_reader {
+  FILE* fp;
+
+  template <class... Tfields>
+  void operator()(Tfields&... fields) const {
+    if (fp != nullptr) (read(fields), ...);
+  }
+
+  template <class Tfield>
+  void read(Tfield& field) const {
+    if constexpr (requires { field.read_from_file(fp); })
+      field.read_from_file(fp);
+    else if constexpr (!std::same_as<Tfield, const Tline_end>)
+      file_read(fp, field);
+  }
+};
+
+}  // namespace nimbar
