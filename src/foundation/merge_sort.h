@@ -1,0 +1,62 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace nimbar {
+
+namespace sorting {
+
+// Distinct keys have only one order, which any sort finds. False, with nothing moved, if there are ties or NaNs.
+template <class Tkey, class Tcompanion>
+bool sort_distinct(std::vector<Tkey>& keys, std::vector<Tcompanion>& companions) {
+  if (std::ranges::any_of(keys, [](Tkey key) { return std::isnan(key); })) return false;
+
+  using Tentry = std::pair<Tkey, std::size_t>;
+  std::vector<Tentry> entries(keys.size());
+  for (std::size_t i = 0; i < keys.size(); i++) entries[i] = {keys[i], i};
+  std::ranges::sort(entries, {}, &Tentry::first);
+  if (std::ranges::adjacent_find(entries, {}, &Tentry::first) != entries.end()) return false;
+
+  std::vector<Tcompanion> sorted;
+  sorted.reserve(keys.size());
+  for (const Tentry& entry : entries) sorted.push_back(std::move(companions[entry.second]));
+  std::ranges::move(sorted, companions.begin());
+  std::ranges::transform(entries, keys.begin(), &Tentry::first);
+  return true;
+}
+
+// Orders the even neighbours, then the keys two apart, then the odd neighbours. False if all were in order.
+template <class Tkey, class Tcompanion>
+bool exchange_round(std::vector<Tkey>& keys, std::vector<Tcompanion>& companions) {
+  bool exchanged = false;
+  const auto order = [&](std::size_t i, std::size_t j) {
+    if (keys[i] > keys[j]) {
+      std::swap(keys[i], keys[j]);
+      std::swap(companions[i], companions[j]);
+      exchanged = true;
+    }
+  };
+  for (std::size_t i = 0; i + 1 < keys.size(); i += 2) order(i, i + 1);
+  for (std::size_t i = 0; i + 3 < keys.size(); i++) order(i, i + 2);
+  for (std::size_t i = 1; i + 1 < keys.size(); i += 2) order(i, i + 1);
+  return exchanged;
+}
+
+}  // namespace sorting
+
+// Sorts the keys upwards and moves the companions, of which there must be at least as many, along with them.
+//
+// The sort is not stable. Equal keys end up as the rounds of exchanges leave them, and since that order decides which
+// cell a sample joins, it must not change. The rounds take quadratic time, so they are run only if there are ties.
+template <class Tkey, class Tcompanion>
+void merge_sort_up(std::vector<Tkey>& keys, std::vector<Tcompanion>& companions) {
+  if (!sorting::exchange_round(keys, companions) || sorting::sort_distinct(keys, companions)) return;
+  while (sorting::exchange_round(keys, companions)) {
+  }
+}
+
+}  // namespace nimbar
