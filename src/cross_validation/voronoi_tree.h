@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "foundation/data/dataset.h"
+#include "foundation/data/distances.h"
+#include "foundation/io/text_record.h"
+
+namespace nimbar {
+
+// One cover, with a slot for each of its centres. The Voronoi cell of a centre is either divided further by a child
+// node, or it is a cell of the task: a leaf slot.
+struct Tvoronoi_by_tree_node {
+  static constexpr unsigned no_child = 0;  // the place of the root, which is nobody's child
+
+  Tsubset_info cover;            // the centres, by their numbers in the training data
+  Tsample_blocks cover_dataset;  // the same as samples
+  std::vector<double> squared_radii;
+  std::vector<int> cell_numbers;   // -1 for a slot with a child
+  std::vector<unsigned> children;  // places among the nodes of the tree
+
+  void clear() { *this = {}; }
+  void copy(const Tvoronoi_by_tree_node* source);  // all but the children
+
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit) {
+    visit(line_end, self.cover, self.cell_numbers, self.squared_radii);
+  }
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+  void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+};
+
+// Voronoi cells within Voronoi cells. The nodes lie side by side in one vector and nothing recurses, so a tree may have
+// any depth.
+//
+// Cell numbers and the record follow one traversal: depth first, a node before its children, and these from the last
+// slot to the first.
+class Tvoronoi_tree {
+ public:
+  static constexpr unsigned root = 0;
+
+  void clear() { *this = {}; }
+  void copy(const Tvoronoi_tree& source) { *this = source; }
+  bool empty() const { return nodes[root].children.empty(); }
+
+  Tvoronoi_by_tree_node& node(unsigned place) { return nodes[place]; }
+  const Tvoronoi_by_tree_node& node(unsigned place) const { return nodes[place]; }
+  // Hangs an empty node into a slot and returns its place. References to nodes do not survive this.
+  unsigned add_child(unsigned parent, unsigned slot);
+
+  // Numbers the leaf slots, and returns how many there are.
+  unsigned determine_cell_numbers();
+  std::vector<double> squared_radii_of_cells() const;
+
+  // The leaf slot that the sample reaches by going to the nearest centre of each node.
+  unsigned cell_of_sample(const Tsample& sample) const;
+
+  // The record names the centres by their numbers only: after reading, `load_centres` fetches them.
+  void write_to_file(FILE* fp) const;
+  void read_from_file(FILE* fp);
+  void load_centres(const Tdataset& training_data);
+
+ private:
+  // Calls visit(place) for every node. It may give the node its children.
+  template <class Tvisit>
+  void traverse(Tvisit visit) const;
+  unsigned number_leaf_slots();
+
+  std::vector<Tvoronoi_by_tree_node> nodes{1};
+};
+
+}  // namespace nimbar

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "cross_validation/voronoi_tree.h"
+#include "cross_validation/working_set_control.h"
+#include "foundation/data/dataset.h"
+#include "foundation/data/distances.h"
+
+namespace nimbar {
+
+// Divides a training set into tasks and each task into cells, and routes new samples to the cells that answer for them.
+// A task is one learning problem: the whole set, a pair of classes, one class against the rest, or a bootstrap draw.
+// A cell is the training data of one local SVM. Every task has a cell, but a cell may be empty.
+//
+// Samples are named by their positions in the training set. The manager shares the samples with that set and keeps them
+// alive. Its copies share the tasks too, which never change once they are built, so a copy costs a pointer per task.
+// All threads may use the const operations at once. Every task and cell number is checked.
+class Tworking_set_manager {
+ public:
+  Tworking_set_manager() = default;
+  Tworking_set_manager(const Tworking_set_control& control, const Tdataset& data) { assign(control, data); }
+
+  void clear();  // all but the settings
+  void copy(const Tworking_set_manager& other) { *this = other; }
+
+  void assign(const Tworking_set_control& control, const Tdataset& data);
+  void load_dataset(const Tdataset& data, bool rebuild_centres);
+  void push_back(const Tsubset_info& working_set);
+  // Appends the tasks of a manager of the same data. The settings stay, so the tasks are refused if these would route
+  // samples or read labels in another way than they were built for.
+  void push_back(const Tworking_set_manager& other);
+
+  // As they were applied: the working-set type may differ from the one that was asked for.
+  const Tworking_set_control& get_working_set_control() const { return working_set_control; }
+  bool cells_are_partition() const { return !tasks.empty() && routing() != Trouting::to_regions; }
+
+  unsigned number_of_tasks() const { return tasks.size(); }
+  unsigned number_of_cells(unsigned task) const { return task_at(task).cells.size(); }
+  void check_task(unsigned task) const;
+  void check_cell(unsigned task, unsigned cell) const;
+
+  // The cells of all tasks are counted through, task after task. A manager without tasks has no total and no average.
+  unsigned working_set_number(unsigned task, unsigned cell) const;
+  unsigned total_number_of_working_sets() const;
+  unsigned average_working_set_size() const { return total_size_of_cells / total_number_of_working_sets(); }
+
+  const Tsubset_info& working_set_of_task(unsigned task) const { return task_at(task).working_set; }
+  const Tsubset_info& working_set_of_cell(unsigned task, unsigned cell) const;
+  unsigned size_of_working_set_of_cell(unsigned task, unsigned cell) const {
+    return working_set_of_cell(task, cell).size();
+  }
+  // The centre of each cell. Empty for a tree, and the single number 0 where the cells have no centres.
+  const Tsubset_info& cover_of_task(unsigned task) const { return task_at(task).cover; }
+  // One for each cell if the cells are covers by size, regions or leaves of a tree; otherwise none, or -1.
+  const std::vector<double>& get_squared_radii_of_task(unsigned task) const { return task_at(task).squared_radii; }
+  double get_squared_radius_of_cell(unsigned task, unsigned cell) const;
+  // Ascending, and at least two: a single label stands twice. Empty unless the settings say classification.
+  const std::vector<int>& get_labels_of_task(unsigned task) const { return task_at(task).labels; }
+
+  // The training data of a cell, or the samples of other data that are routed to it. For classification they have the
+  // labels -1 and +1. The result borrows its samples unless their labels had to change.
+  void build_working_set(Tdataset& working_set, unsigned task, unsigned cell) const;
+  void build_working_set(Tdataset& working_set, const Tdataset& data, unsigned task, unsigned cell) const;
+  void change_label_for_classification(Tdataset& data, unsigned task) const;
+
+  // The cells that answer for a sample, never none: all random chunks, the one Voronoi cell, or the regions that hold
+  // it from the smallest to the largest.
+  std::vector<unsigned> cells_of_sample(const Tsample* sample, unsigned task) const;
+  void append_cells_of_sample(const Tsample& sample, unsigned task, std::vector<unsigned>& cells) const;
+  // Whether every sample goes to all cells of the task, in their order.
+  bool routes_all_samples_alike(unsigned task) const;
+  unsigned get_cell_from_tree(const Tsample* sample, unsigned task) const;
+  // Fills cell_numbers[task][sample].
+  void determine_cell_numbers_for_data_set(const Tdataset& data,
+                                           std::vector<std::vector<std::vector<unsigned>>>& cell_numbers) const;
+
+  // The record holds no samples: it is read against the data that it was made for. A record that is read names only
+  // samples and labels of that data, and one that is refused leaves the manager as it was.
+  void write_to_file(FILE* fp) const;
+  void read_from_file(FILE* fp, const Tdataset& data);
+
+  // Seconds since `clear` that went into finding centres, and into assigning samples to them.
+  double partition_time = 0.0;
+  double cell_assign_time = 0.0;
+
+ private:
+  struct Ttask {
+    Tsubset_info working_set;         // a bootstrap draw repeats samples
+    std::vector<Tsubset_info> cells;  // each in the order of the working set
+    Tsubset_info cover;
+    Tsample_blocks centres;  // the samples of `cover`
+    std::vector<double> squared_radii;
+    Tvoronoi_tree tree;
+    std::vector<int> labels;
+  };
+
+  enum class Trouting { to_all_cells, to_nearest_centre, to_regions, down_the_tree };
+
+  Trouting routing() const;
+  const Ttask& task_at(unsigned task) const;
+
+  std::vector<std::shared_ptr<const Ttask>> tasks;
+  std::vector<unsigned> first_working_set_numbers;  // of each task
+  std::uint64_t total_size_of_cells = 0;
+  std::shared_ptr<const Tdataset> dataset;  // null, or not empty
+  Tworking_set_control working_set_control;
+};
+
+}  // namespace nimbar
