@@ -3,16 +3,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "foundation/data/label_triple.h"
 #include "foundation/data/sample.h"
 #include "foundation/data/subset_info.h"
 
 namespace nimbar {
-
-// ((smallest, largest), most frequent) label of binary classification data.
-using Tlabel_triple = std::pair<std::pair<double, double>, double>;
 
 enum SCALING_METHODS : unsigned { STANDARD_SCALING, QUANTILE_SCALING };
 

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace nimbar {
+
+// An error is a mean loss, or one of these.
+inline constexpr double ERROR_NOT_COMPUTED = -1.0;  // worse than everything else
+inline constexpr double ERROR_IGNORED = -2.0;       // equal to everything but ERROR_NOT_COMPUTED
+
+// The first argument of `display`. The detailed line falls back to the compact one below display level 3.
+enum RECORD_DISPLAY_MODES : unsigned { DISPLAY_COMPACT, DISPLAY_DETAILED, DISPLAY_TIMES };
+
+// One point of a grid with its errors and times. Records are compared by their keys: `val_error`, then
+// `pos_val_error`, then `neg_val_error`.
+struct Ttrain_val_info {
+  double gamma = 1.0;
+  double neg_weight = 1.0;
+  double pos_weight = 1.0;
+  double lambda = 1.0;
+
+  double train_error = ERROR_NOT_COMPUTED;
+  double neg_train_error = ERROR_NOT_COMPUTED;
+  double pos_train_error = ERROR_NOT_COMPUTED;
+  double val_error = ERROR_NOT_COMPUTED;
+  double neg_val_error = ERROR_NOT_COMPUTED;
+  double pos_val_error = ERROR_NOT_COMPUTED;
+
+  // Seconds. "build" is the kernel and "pre_build" the pre-kernel; the transfer times belong to GPUs and stay 0.
+  double train_build_time = 0.0;
+  double train_pre_build_time = 0.0;
+  double train_build_transfer_time = 0.0;
+  double train_kNN_build_time = 0.0;
+  double kernel_cache_hit_rate = 0.0;
+  double pre_kernel_cache_hit_rate = 0.0;
+  double val_build_time = 0.0;
+  double val_pre_build_time = 0.0;
+  double val_build_transfer_time = 0.0;
+  double init_time = 0.0;
+  double train_time = 0.0;
+  double val_time = 0.0;
+
+  Ttrain_val_info();
+  // A mask. ERROR_IGNORED leaves all keys out of comparisons; 0 gives them their largest value, which bounds nothing.
+  explicit Ttrain_val_info(double value);
+
+  void copy(const Ttrain_val_info& other) { *this = other; }
+  void clear();  // keeps the hyper-parameters
+  void ignore();
+  // A negative key of the mask replaces this record's. Any other is an upper bound: a record above it is ignored.
+  void apply_mask(const Ttrain_val_info& mask);
+
+  static double add_error(double a, double b);
+  static double multiply_error(double factor, double error);
+  static bool equal(double a, double b);
+  static bool less(double a, double b);
+
+  // Sums and multiples keep the hyper-parameters of the (left) record.
+  Ttrain_val_info& operator+=(const Ttrain_val_info& other);
+  Ttrain_val_info& operator*=(double factor);
+  Ttrain_val_info operator+(const Ttrain_val_info& other) const;
+  bool operator==(const Ttrain_val_info& other) const;
+  bool operator<(const Ttrain_val_info& other) const;
+
+  double full_kernel_time() const;
+
+  void display(unsigned mode, unsigned level) const;
+  std::string displaystring(unsigned mode) const;
+  std::string displaystring_parameters(unsigned mode) const;
+  std::string displaystring_train_error(unsigned mode) const;
+  std::string displaystring_val_error(unsigned mode) const;
+  std::string displaystring_kernel(unsigned mode) const;
+  std::string displaystring_time(unsigned mode) const;
+
+  // The start of a log line. Reading passes over the hyper-parameters, which a grid knows to more digits than its log.
+  void write_to_file(FILE* fp) const;
+  void read_from_file(FILE* fp);
+
+ protected:
+  static unsigned effective_display_mode(unsigned mode);
+  // Mask one key, or all keys of this class. False if a bound is exceeded.
+  template <class Tkey>
+  static bool mask_key(Tkey& key, Tkey mask) {
+    if (mask < 0) key = mask;
+    return !(key > mask);
+  }
+  bool mask_errors(const Ttrain_val_info& mask);
+};
+
+Ttrain_val_info operator*(double factor, Ttrain_val_info info);
+
+}  // namespace nimbar

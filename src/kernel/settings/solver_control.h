@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdio>
+
+#include "kernel/settings/kernel_control.h"
+#include "kernel/settings/loss_control.h"
+
+namespace nimbar {
+
+enum SOLVER_TYPES : unsigned {
+  KERNEL_RULE,
+  SVM_LS_2D,
+  SVM_HINGE_2D,
+  SVM_QUANTILE,
+  SVM_EXPECTILE_2D,
+  SVM_TEMPLATE,
+  SOLVER_TYPES_MAX
+};
+
+// How a solver gets its first coefficients. Each solver admits some of these.
+enum SOLVER_INIT_METHODS : int {
+  SOLVER_INIT_DEFAULT = -1,  // left to the solver
+  SOLVER_INIT_ZERO,
+  SOLVER_INIT_FULL,
+  SOLVER_INIT_KEEP,
+  SOLVER_INIT_SCALE,
+  SOLVER_INIT_EXPAND,
+  SOLVER_INIT_SCALE_INVERSE,
+  SOLVER_INIT_SHRINK
+};
+
+enum LAMBDA_PATH_MODES : unsigned {
+  LAMBDA_PATH_FORWARD,   // from the largest lambda down
+  LAMBDA_PATH_BACKWARD,  // from the smallest lambda up
+  LAMBDA_PATH_NONE       // no solve depends on the one before
+};
+
+// Where a 2D solver looks for its next pair: among the best gradients, or also among their nearest neighbours.
+enum WSS_METHODS : unsigned { WSS_UNSET, WSS_PLAIN, WSS_WITH_NNS };
+
+// What a solve needs besides the data and the grid point.
+struct Tsolver_control {
+  int cold_start = SOLVER_INIT_DEFAULT;             // for the first lambda of a line
+  int warm_start = SOLVER_INIT_DEFAULT;             // for the others
+  unsigned lambda_path_mode = LAMBDA_PATH_FORWARD;  // derived from `warm_start` when the solver is reserved
+  double stop_eps = 0.001;                          // a solve ends at a duality gap of stop_eps / (2 lambda)
+  unsigned solver_type = KERNEL_RULE;
+  bool keep_solution = false;
+  double clipping = no_clipping;               // in effect; see `set_clipping`
+  double clipp_value = clip_at_largest_label;  // asked for
+  bool loss_weights_are_set = true;            // otherwise each solve takes them from its grid point
+  Tloss_control loss_control;
+  unsigned spatial_grouping = 0;
+  Tkernel_control validation_kernel_control;
+  Tkernel_control training_kernel_control;
+
+  // Turns `clipp_value` into `clipping`. Clipping that would cut off a label is an error.
+  void set_clipping(double max_abs_label);
+
+  void write_to_file(FILE* fp) const;
+  void read_from_file(FILE* fp);
+};
+
+struct Tsvm_solver_control : Tsolver_control {
+  unsigned wss_method = WSS_UNSET;
+
+  Tsvm_solver_control() { solver_type = SVM_HINGE_2D; }
+
+  void write_to_file(FILE* fp) const;
+  void read_from_file(FILE* fp);
+};
+
+}  // namespace nimbar
