@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdio>
+
+#include "foundation/io/file.h"
+#include "foundation/io/text_record.h"
+
+namespace nimbar {
+
+enum FOLD_CREATION_TYPES : unsigned {
+  FROM_FILE,  // has a name, but no way to make folds
+  BLOCKS,
+  ALTERNATING,
+  RANDOM,
+  STRATIFIED,
+  RANDOM_SUBSET,
+  FOLD_CREATION_TYPES_MAX
+};
+
+struct Tfold_control {
+  unsigned number_of_folds = 5;
+  unsigned kind = RANDOM;
+  double train_fraction = 1.0;  // the share of the samples that lie in a fold; -1 stands for 1
+  double neg_fraction = -1.0;   // RANDOM_SUBSET only: the share of those that have the label -1
+  int random_seed = -1;         // negative: the clock
+
+  double effective_train_fraction() const { return train_fraction == -1.0 ? 1.0 : train_fraction; }
+
+  // The samples in no fold get this number; the folds count from 1.
+  unsigned left_over_fold() const { return number_of_folds + 1; }
+
+  bool has_valid_sizes() const {
+    const double fraction = effective_train_fraction();
+    return number_of_folds >= 1 && left_over_fold() != 0 && fraction >= 0.0 && fraction <= 1.0;
+  }
+
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit) {
+    visit(self.number_of_folds, self.kind, self.train_fraction, self.neg_fraction, self.random_seed, line_end);
+  }
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+  void read_from_file(FILE* fp) {
+    visit_record(*this, Trecord_reader{fp});
+    check_file_content(kind < FOLD_CREATION_TYPES_MAX && has_valid_sizes(), fp);
+  }
+};
+
+}  // namespace nimbar

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "cross_validation/fold_control.h"
+#include "foundation/io/text_record.h"
+
+namespace nimbar {
+
+// The three axes of the hyper-parameter grid, each given by a number of steps and two end points, or by a list. The
+// user's end points fit no particular data: `scale_endpoints` derives from them the ones for a cell, from which the
+// values are computed. Index 0 is the largest gamma, the first pair of weights and the largest lambda.
+struct Tgrid_control {
+  unsigned gamma_steps = 10;
+  double max_gamma = 5.0;
+  double min_gamma = 0.2;
+  double min_gamma_unscaled = 0.2;
+  double max_gamma_unscaled = 5.0;
+  bool scale_gamma = true;
+  double spatial_scale_factor = 1.0;  // the cell's squared radius per dimension; moves the gammas by whole steps
+  std::vector<double> gamma_list;
+
+  // With one step, the end points are the negative and the positive weight. With more they, like the list, give
+  // positive weights, and the two weights of a pair add up to 1.
+  unsigned weight_steps = 1;
+  bool swap_weights = false;
+  bool geometric_weights = false;
+  double max_weight = 1.0;
+  double min_weight = 1.0;
+  std::vector<double> weight_list;
+
+  unsigned lambda_steps = 10;
+  double max_lambda = 0.1;
+  double min_lambda = 0.001;
+  double min_lambda_unscaled = 0.001;
+  bool scale_lambda = true;
+  bool interpret_as_C = false;  // the values of the axis are C, and lambda = 1 / (2 C n)
+  std::vector<double> lambda_list;
+  unsigned train_size_per_fold = 0;  // that n
+
+  // These raise an error rather than return a value that no solver can work with.
+  double compute_gamma(unsigned k) const;
+  void compute_weights(double& neg_weight, double& pos_weight, unsigned k) const;
+  double compute_lambda(unsigned k) const;
+
+  // The k-th of n geometrically spaced values from a to b; b if there is only one.
+  static double compute_geometric_intermediate_value(double a, double b, unsigned n, double k);
+
+  // Scales the lambdas to a cell of `lambda_size` samples, and the gammas to one of `gamma_size` samples.
+  void scale_endpoints(const Tfold_control& fold_control, unsigned lambda_size, unsigned gamma_size, unsigned dim);
+
+  bool has_points() const { return gamma_steps > 0 && weight_steps > 0 && lambda_steps > 0; }
+
+  // Only what the user has set: settings that were read must be scaled again.
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit) {
+    visit(self.lambda_steps, self.min_lambda_unscaled, self.max_lambda, self.lambda_list);
+    visit(self.gamma_steps, self.min_gamma_unscaled, self.max_gamma_unscaled, self.gamma_list);
+    visit(self.weight_steps, self.swap_weights, self.geometric_weights, self.min_weight, self.max_weight,
+          self.weight_list);
+    visit(self.scale_lambda, self.interpret_as_C, self.scale_gamma, line_end);
+  }
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+  void read_from_file(FILE* fp);
+
+ private:
+  double spatial_shift() const;
+  double positive_weight(unsigned k) const;
+};
+
+}  // namespace nimbar
