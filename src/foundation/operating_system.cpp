@@ -1,12 +1,16 @@
 #include "foundation/operating_system.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -37,6 +41,23 @@ std::string core_of(unsigned processor) {
   std::string siblings;
   std::ifstream("/sys/devices/system/cpu/cpu" + number + "/topology/thread_siblings_list") >> siblings;
   return siblings.empty() ? number : siblings;
+}
+
+// Runs the command with these descriptors as its standard input, output and error. Its process id, or 0.
+pid_t spawn(std::vector<std::string>& command, const std::array<int, 3>& streams) {
+  std::vector<char*> arguments(command.size() + 1, nullptr);
+  for (std::size_t i = 0; i < command.size(); i++) arguments[i] = command[i].data();
+  const std::array<char*, 1> no_environment{};
+
+  posix_spawn_file_actions_t actions;
+  int error = posix_spawn_file_actions_init(&actions);
+  if (error != 0) return 0;
+  for (int i = 0; i < 3 && error == 0; i++) error = posix_spawn_file_actions_adddup2(&actions, streams[i], i);
+  pid_t child = 0;
+  if (error == 0)
+    error = posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), no_environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? child : 0;
 }
 
 }  // namespace
@@ -89,5 +110,52 @@ void* map_huge_pages(std::size_t bytes) {
 }
 
 void unmap_huge_pages(void* pages, std::size_t bytes) { munmap(pages, bytes); }
+
+Tdescriptor::~Tdescriptor() {
+  if (number >= 0) close(number);
+}
+
+FILE* Tdescriptor::into_stream(const char* mode) {
+  FILE* fp = fdopen(number, mode);
+  if (fp != nullptr) number = -1;
+  return fp;
+}
+
+bool Tfilter_process::start(std::vector<std::string> command, const Tdescriptor& input) {
+  finish();
+  succeeded = false;
+
+  // Made in this order, no descriptor is overwritten in the child before its turn, even if the host has closed its own
+  // standard streams and their numbers are handed out here.
+  std::array<int, 2> pipe_ends{};
+  if (pipe2(pipe_ends.data(), O_CLOEXEC) != 0) return false;
+  output = Tdescriptor(pipe_ends[0]);
+  const Tdescriptor childs_end(pipe_ends[1]);
+  complaints = Tdescriptor(memfd_create("complaints", MFD_CLOEXEC));
+
+  if (complaints) child = spawn(command, {input.get(), childs_end.get(), complaints.get()});
+  return child != 0;
+}
+
+ssize_t Tfilter_process::read(std::span<char> buffer) {
+  if (child != 0) {
+    const ssize_t count = TEMP_FAILURE_RETRY(::read(output.get(), buffer.data(), buffer.size()));
+    if (count != 0) return count;
+    finish();
+  }
+  return succeeded ? 0 : -1;
+}
+
+void Tfilter_process::finish() {
+  output = {};  // a child that is still writing ends at the broken pipe
+  if (child == 0) return;
+
+  // A host that ignores SIGCHLD, or reaps every child itself, leaves us no status. Then silence means success.
+  int status = 0;
+  const bool has_status = TEMP_FAILURE_RETRY(waitpid(child, &status, 0)) == child;
+  succeeded = has_status ? status == 0 : lseek(complaints.get(), 0, SEEK_END) == 0;
+  child = 0;
+  complaints = {};
+}
 
 }  // namespace nimbar

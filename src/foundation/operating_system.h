@@ -2,8 +2,14 @@
 
 // What the library needs of Linux beyond the C++ standard library.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace nimbar {
@@ -30,5 +36,49 @@ void wake_all(std::atomic<unsigned>& word);
 inline constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 void* map_huge_pages(std::size_t bytes);
 void unmap_huge_pages(void* pages, std::size_t bytes);
+
+// Owns a file descriptor, unless it is negative.
+class Tdescriptor {
+ public:
+  Tdescriptor() = default;
+  explicit Tdescriptor(int descriptor) : number(descriptor) {}
+  Tdescriptor(Tdescriptor&& other) noexcept : number(std::exchange(other.number, -1)) {}
+  Tdescriptor& operator=(Tdescriptor other) noexcept {
+    std::swap(number, other.number);
+    return *this;
+  }
+  ~Tdescriptor();
+
+  explicit operator bool() const { return number >= 0; }
+  int get() const { return number; }
+  // Hands the descriptor over to a stream. Null on failure.
+  FILE* into_stream(const char* mode);
+
+ private:
+  int number = -1;
+};
+
+// A child process that turns a file into output for us to read. It is started without a shell and without an
+// environment, and none of its messages reach the host.
+class Tfilter_process {
+ public:
+  Tfilter_process() = default;
+  ~Tfilter_process() { finish(); }
+  Tfilter_process(const Tfilter_process&) = delete;
+  Tfilter_process& operator=(const Tfilter_process&) = delete;
+
+  // The program is looked for on the PATH. False if it cannot be started.
+  bool start(std::vector<std::string> command, const Tdescriptor& input);
+  // The number of bytes read: 0 at the end of the output, and -1 there if the program has failed.
+  ssize_t read(std::span<char> buffer);
+  // Stops reading, and waits until the child is gone.
+  void finish();
+
+ private:
+  pid_t child = 0;
+  Tdescriptor output;
+  Tdescriptor complaints;
+  bool succeeded = false;
+};
 
 }  // namespace nimbar

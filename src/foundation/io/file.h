@@ -4,6 +4,7 @@
 // in an error and tell its type.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace nimbar {
@@ -22,6 +23,7 @@ std::string get_filename_of_fp(FILE* fp);
 // Raise the IO error of a FILE_ERROR_TYPES code, and return for any other code.
 void exit_on_file_error(int code, const std::string& filename);
 void exit_on_file_error(int code, FILE* fp);
+[[noreturn]] void exit_on_write_error(FILE* fp);
 
 // For readers: a corrupted file unless what was read is `sound`.
 inline void check_file_content(bool sound, FILE* fp) {
@@ -45,8 +47,11 @@ class Tfile {
   FILE* fp = nullptr;
 };
 
+class Ttemporary_file;
+
 // Writes a file without putting the old one at risk: the stream, registered under the final name, leads to a temporary
-// file that takes the old one's place in `commit`. Without `commit` nothing changes on the disk.
+// file that takes the old one's place in `commit`. Without `commit` nothing changes on the disk. Devices and
+// pipes cannot be replaced, and are written directly.
 class Treplacing_file {
  public:
   explicit Treplacing_file(const std::string& filename);
@@ -58,6 +63,7 @@ class Treplacing_file {
   void commit();
 
  private:
+  std::unique_ptr<Ttemporary_file> temporary;
   FILE* fp = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // The type of a file is told by its name alone. A trailing ".gz" is looked through.
 
 #include <string>
+#include <string_view>
 
 namespace nimbar {
 
@@ -19,6 +20,8 @@ enum FILE_TYPES : unsigned {
   FSOL  // a solution together with its training samples
 };
 
+inline constexpr std::string_view gzip_extension = ".gz";
+
 unsigned get_filetype(const std::string& filename);
 
 // Each raises an IO error unless the name has a type that fits the role.
@@ -29,6 +32,7 @@ void check_log_filename(const std::string& filename);
 void check_aux_filename(const std::string& filename);
 void check_solution_filename(const std::string& filename);
 
+// "run.log" gives "run.aux", and "run.log.gz" gives "run.aux.gz".
 std::string convert_log_to_aux_filename(const std::string& filename);
 
 }  // namespace nimbar

@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nimbar {
@@ -20,13 +21,19 @@ void file_write(FILE* fp, int value, const char* separator = " ");
 void file_write(FILE* fp, unsigned value, const char* separator = " ");
 void file_write(FILE* fp, unsigned index, double value, const char* separator);
 void file_write(FILE* fp, const std::string& text, const char* separator = " ");
+void file_write(FILE* fp, const char* text, const char* separator = " ");
 void file_write(FILE* fp, const std::vector<double>& values, const char* format = "%3.15f ",
                 const char* separator = "");
 void file_write_eol(FILE* fp);
+// The shortest digits that read back as this very value, however small it is.
+void file_write_exact(FILE* fp, double value, const char* separator);
+// As they are, without quotation marks.
+void file_write_bytes(FILE* fp, std::string_view bytes);
 
 // A count line, the elements, and a line end unless there are none.
 template <class Telement>
 void file_write(FILE* fp, const std::vector<Telement>& elements, const char* separator = " ") {
+  static_assert(!std::same_as<Telement, std::vector<double>>, "The separator would be taken for a format.");
   file_write(fp, static_cast<unsigned>(elements.size()));
   file_write_eol(fp);
   for (const Telement& element : elements) file_write(fp, element, separator);

@@ -1,0 +1,192 @@
+#include "foundation/io/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "foundation/console.h"
+#include "foundation/io/file_types.h"
+#include "foundation/io/gzip_stream.h"
+#include "foundation/io/temporary_file.h"
+
+namespace nimbar {
+
+namespace {
+
+enum class Taccess { write, read, decompress };
+
+struct Topen_file {
+  std::string name;
+  Taccess access = Taccess::write;
+  bool has_raised = false;  // an error of this stream has been reported
+};
+
+// A stream that is not in here counts as a written file without a name.
+class Tregistry {
+ public:
+  void add(FILE* fp, Topen_file file) {
+    const std::lock_guard lock(mutex);
+    files[fp] = std::move(file);
+  }
+
+  Topen_file remove(FILE* fp) {
+    const std::lock_guard lock(mutex);
+    const auto entry = files.extract(fp);
+    return entry ? std::move(entry.mapped()) : Topen_file();
+  }
+
+  std::string name_of(FILE* fp) {
+    const std::lock_guard lock(mutex);
+    const auto entry = files.find(fp);
+    return entry != files.end() ? entry->second.name : "";
+  }
+
+  void note_error(FILE* fp) {
+    const std::lock_guard lock(mutex);
+    if (const auto entry = files.find(fp); entry != files.end()) entry->second.has_raised = true;
+  }
+
+ private:
+  std::mutex mutex;
+  std::map<FILE*, Topen_file> files;
+};
+
+Tregistry openfiles;
+
+[[noreturn]] void exit_on_write_error(const std::string& filename) {
+  flush_exit(ERROR_IO, "File '%s' cannot be written.", filename.c_str());
+}
+
+FILE* registered(FILE* fp, const std::string& filename, Taccess access) {
+  if (fp == nullptr) flush_exit(ERROR_IO, "File '%s' cannot be opened.", filename.c_str());
+  openfiles.add(fp, {filename, access});
+  return fp;
+}
+
+// None for a folder, which the system would open but not read.
+Tdescriptor readable(const std::string& filename) {
+  Tdescriptor file(open(filename.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status = {};
+  if (!file || fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) return {};
+  return file;
+}
+
+FILE* open_for_reading(const std::string& filename) {
+  Tdescriptor file = readable(filename);
+  if (file && filename.ends_with(gzip_extension) && may_be_compressed(file))
+    return registered(open_gzip_stream(std::move(file)), filename, Taccess::decompress);
+  return registered(file.into_stream("r"), filename, Taccess::read);
+}
+
+void skip_to_end(FILE* fp) {
+  std::array<char, BUFSIZ> rest;
+  while (std::fread(rest.data(), 1, rest.size(), fp) == rest.size()) {
+  }
+}
+
+// False if this or any earlier operation on the stream has failed.
+bool close_stream(FILE* fp) {
+  const bool has_failed = std::ferror(fp) != 0;
+  return std::fclose(fp) == 0 && !has_failed;
+}
+
+void close_silently(FILE* fp) {
+  if (fp == nullptr) return;
+  openfiles.remove(fp);
+  std::fclose(fp);
+}
+
+bool is_special_file(const std::string& filename) {
+  struct stat status = {};
+  return stat(filename.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+bool file_exists(const std::string& filename) { return static_cast<bool>(readable(filename)); }
+
+void remove_file(const std::string& filename) {
+  if (unlink(filename.c_str()) != 0 && file_exists(filename))
+    flush_exit(ERROR_IO, "File '%s' cannot be removed.", filename.c_str());
+}
+
+FILE* open_file(const std::string& filename, const char* mode) {
+  if (filename.empty()) return nullptr;
+  if (mode[0] == 'r') return open_for_reading(filename);
+  const std::string close_on_exec_mode = std::string(mode) + "e";
+  return registered(std::fopen(filename.c_str(), close_on_exec_mode.c_str()), filename, Taccess::write);
+}
+
+void close_file(FILE* fp) {
+  if (fp == nullptr) return;
+  const Topen_file file = openfiles.remove(fp);
+  // The checksum that vouches for what has been read comes last.
+  if (file.access == Taccess::decompress && !file.has_raised) skip_to_end(fp);
+  if (close_stream(fp) || file.has_raised) return;
+
+  if (file.access == Taccess::write) exit_on_write_error(file.name);
+  exit_on_file_error(FILE_CORRUPTED, file.name);
+}
+
+std::string get_filename_of_fp(FILE* fp) { return openfiles.name_of(fp); }
+
+void exit_on_file_error(int code, const std::string& filename) {
+  const char* name = filename.c_str();
+  switch (code) {
+    case FILE_CORRUPTED:
+      flush_exit(ERROR_IO, "File '%s' is corrupted.", name);
+    case FILE_INDICES_NOT_INCREASING:
+      flush_exit(ERROR_IO, "File '%s' is corrupted since the dimension indices are not increasing.", name);
+    case FILE_TYPE_NOT_COVERED:
+      flush_exit(ERROR_IO, "The type of the value to be read from file '%s' is not covered by the readers.", name);
+    default:
+      return;
+  }
+}
+
+void exit_on_file_error(int code, FILE* fp) {
+  if (code < FILE_CORRUPTED || code > FILE_TYPE_NOT_COVERED) return;
+  openfiles.note_error(fp);
+  exit_on_file_error(code, get_filename_of_fp(fp));
+}
+
+void exit_on_write_error(FILE* fp) {
+  openfiles.note_error(fp);
+  exit_on_write_error(get_filename_of_fp(fp));
+}
+
+Tfile::Tfile(Tfile&& other) noexcept : fp(std::exchange(other.fp, nullptr)) {}
+
+Tfile& Tfile::operator=(Tfile&& other) noexcept {
+  close_silently(std::exchange(fp, std::exchange(other.fp, nullptr)));
+  return *this;
+}
+
+Tfile::~Tfile() { close_silently(fp); }
+
+void Tfile::close() { close_file(std::exchange(fp, nullptr)); }
+
+Treplacing_file::Treplacing_file(const std::string& filename) {
+  if (filename.empty() || is_special_file(filename)) {
+    fp = open_file(filename, "w");
+  } else {
+    temporary = std::make_unique<Ttemporary_file>(filename);
+    fp = registered(temporary->open(), filename, Taccess::write);
+  }
+}
+
+Treplacing_file::~Treplacing_file() { close_silently(fp); }
+
+void Treplacing_file::commit() {
+  if (fp == nullptr) return;
+  const Topen_file file = openfiles.remove(fp);
+  const bool is_complete = close_stream(std::exchange(fp, nullptr));
+  if (!is_complete || (temporary && !temporary->replace_target())) exit_on_write_error(file.name);
+}
+
+}  // namespace nimbar

@@ -1,0 +1,88 @@
+#include "foundation/io/temporary_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <tuple>
+
+namespace nimbar {
+
+namespace {
+
+// Also where the last link leads to no file. A cycle is left for `stat` to refuse.
+std::filesystem::path behind_links(std::filesystem::path path) {
+  constexpr unsigned longest_chain = 40;
+  for (unsigned i = 0; i < longest_chain; i++) {
+    std::error_code is_no_link;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, is_no_link);
+    if (is_no_link) break;
+    path = path.parent_path() / next;
+  }
+  return path;
+}
+
+// The only path through which a file without a name can be given one.
+std::string path_of(const Tdescriptor& file) { return "/proc/self/fd/" + std::to_string(file.get()); }
+
+// As far as the user and the file system allow.
+void inherit_access(const Tdescriptor& file, const struct stat& old) {
+  if (fchown(file.get(), old.st_uid, old.st_gid) != 0) std::ignore = fchown(file.get(), -1, old.st_gid);
+  fchmod(file.get(), old.st_mode & ACCESSPERMS);
+}
+
+}  // namespace
+
+Ttemporary_file::Ttemporary_file(const std::filesystem::path& filename) : target(behind_links(filename)) {}
+
+Ttemporary_file::~Ttemporary_file() {
+  if (!name.empty()) unlink(name.c_str());
+}
+
+template <class Tcreate>
+bool Ttemporary_file::take_free_name(Tcreate create_as) {
+  const std::string stem = ".nimbar-" + std::to_string(getpid()) + "-";
+  for (unsigned attempt = 0;; attempt++) {
+    std::filesystem::path candidate = target.parent_path() / (stem + std::to_string(attempt));
+    if (create_as(candidate.c_str())) {
+      name = std::move(candidate);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+}
+
+bool Ttemporary_file::create(mode_t permissions) {
+  file = Tdescriptor(::open((target.parent_path() / ".").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
+  if (file && access(path_of(file).c_str(), F_OK) == 0) return true;
+
+  return take_free_name([&](const char* candidate) {
+    file = Tdescriptor(::open(candidate, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, permissions));
+    return static_cast<bool>(file);
+  });
+}
+
+FILE* Ttemporary_file::open() {
+  struct stat old = {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  const bool may_write = exists ? faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 : errno == ENOENT;
+  if (!may_write || !create(exists ? S_IRUSR | S_IWUSR : DEFFILEMODE)) return nullptr;
+  if (exists) inherit_access(file, old);
+  return Tdescriptor(fcntl(file.get(), F_DUPFD_CLOEXEC, 0)).into_stream("w");
+}
+
+bool Ttemporary_file::replace_target() {
+  const std::string nameless = path_of(file);
+  const auto link_as = [&](const char* candidate) {
+    return linkat(AT_FDCWD, nameless.c_str(), AT_FDCWD, candidate, AT_SYMLINK_FOLLOW) == 0;
+  };
+  if (fsync(file.get()) != 0) return false;
+  if (name.empty() && !take_free_name(link_as)) return false;
+  if (std::rename(name.c_str(), target.c_str()) != 0) return false;
+  name.clear();
+  return true;
+}
+
+}  // namespace nimbar

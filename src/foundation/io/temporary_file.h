@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+
+#include "foundation/operating_system.h"
+
+namespace nimbar {
+
+// The successor of a regular file, which need not exist yet. It lies in the same folder and has the same permissions.
+// Where the file system allows, it has no name until it is complete, so that even a killed process leaves nothing
+// behind.
+class Ttemporary_file {
+ public:
+  explicit Ttemporary_file(const std::filesystem::path& filename);  // follows symbolic links
+  ~Ttemporary_file();
+  Ttemporary_file(const Ttemporary_file&) = delete;
+  Ttemporary_file& operator=(const Ttemporary_file&) = delete;
+
+  // A stream for the caller to write and close. Null if the user may not write the target or its folder.
+  FILE* open();
+  // Brings the content to the disk, then takes the target's place in one step. False if the target is still as it was.
+  bool replace_target();
+
+ private:
+  bool create(mode_t permissions);
+  template <class Tcreate>
+  bool take_free_name(Tcreate create_as);
+
+  std::filesystem::path target;
+  std::filesystem::path name;  // empty while there is none
+  Tdescriptor file;
+};
+
+}  // namespace nimbar

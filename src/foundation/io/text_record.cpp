@@ -1,0 +1,168 @@
+#include "foundation/io/text_record.h"
+
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/c_locale.h"
+#include "foundation/console.h"
+#include "foundation/io/file.h"
+
+// Files may hold millions of numbers, so these go through <charconv> and the unlocked stream functions, which are
+// several times faster than printf and scanf. A stream belongs to one thread at a time.
+
+namespace nimbar {
+
+namespace {
+
+// `notation` is what std::to_chars takes after the value.
+template <class Tnumber, class... Tnotation>
+void write_number(FILE* fp, Tnumber value, Tnotation... notation) {
+  if (fp == nullptr) return;
+  std::array<char, 330> text;  // the largest double with 15 decimals fits
+  char* end = std::to_chars(text.data(), text.data() + text.size(), value, notation...).ptr;
+  file_write_bytes(fp, {text.data(), end});
+}
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_sign(int c) { return c == '+' || c == '-'; }
+
+int first_after_white_space(FILE* fp) {
+  int c = getc_unlocked(fp);
+  while (c == ' ' || (c >= '\t' && c <= '\r')) c = getc_unlocked(fp);
+  return c;
+}
+
+// Gives back the character that ended a number. If that was a read error, the number may have been cut short.
+void unread(int c, FILE* fp) {
+  if (c == EOF)
+    check_file_content(!ferror_unlocked(fp), fp);
+  else
+    std::ungetc(c, fp);
+}
+
+std::int64_t read_integer(FILE* fp, std::int64_t largest) {
+  int c = first_after_white_space(fp);
+  const bool is_negative = c == '-';
+  if (is_sign(c)) c = getc_unlocked(fp);
+  check_file_content(is_digit(c), fp);
+
+  const std::int64_t limit = is_negative ? -std::int64_t{INT_MIN} : largest;
+  std::int64_t magnitude = 0;
+  for (; is_digit(c); c = getc_unlocked(fp)) {
+    magnitude = 10 * magnitude + (c - '0');
+    check_file_content(magnitude <= limit, fp);
+  }
+  unread(c, fp);
+  return is_negative ? -magnitude : magnitude;
+}
+
+bool may_be_in_decimal(int c) { return is_digit(c) || c == '.' || is_sign(c) || c == 'e' || c == 'E'; }
+
+// Reads an everyday decimal number. Anything else ("inf", "+1", "0x1p3", "1e999", "1-2") is left in the stream.
+bool read_plain_decimal(FILE* fp, double& value) {
+  std::array<char, 64> text;
+  std::size_t length = 0;
+  int c = first_after_white_space(fp);
+  for (; may_be_in_decimal(c) && length < text.size(); c = getc_unlocked(fp)) text[length++] = static_cast<char>(c);
+  unread(c, fp);
+
+  if (length < text.size() && c != 'x' && c != 'X') {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + length, value);
+    if (error == std::errc() && end == text.data() + length) return true;
+  }
+  // The GNU C library takes back any number of characters.
+  while (length > 0) std::ungetc(text[--length], fp);
+  return false;
+}
+
+}  // namespace
+
+void file_write_bytes(FILE* fp, std::string_view bytes) {
+  if (fp == nullptr || bytes.empty()) return;
+  if (fwrite_unlocked(bytes.data(), 1, bytes.size(), fp) != bytes.size()) exit_on_write_error(fp);
+}
+
+void file_write(FILE* fp, double value, const char* format, const char* separator) {
+  if (std::abs(value) < 1e-14) value = 0.0;
+  if (format == std::string_view("%3.15f ")) {
+    write_number(fp, value, std::chars_format::fixed, 15);
+    file_write_bytes(fp, " ");
+  } else if (format == std::string_view("%g")) {
+    write_number(fp, value, std::chars_format::general, 6);
+  } else {
+    file_write_bytes(fp, formatted(format, value));
+  }
+  file_write_bytes(fp, separator);
+}
+
+void file_write_exact(FILE* fp, double value, const char* separator) {
+  write_number(fp, value, std::chars_format::general);
+  file_write_bytes(fp, separator);
+}
+
+void file_write(FILE* fp, int value, const char* separator) {
+  write_number(fp, value);
+  file_write_bytes(fp, separator);
+}
+
+void file_write(FILE* fp, bool value, const char* separator) { file_write(fp, static_cast<int>(value), separator); }
+
+// Values from 2^31 on appear as negative numbers, which the reader turns back.
+void file_write(FILE* fp, unsigned value, const char* separator) { file_write(fp, static_cast<int>(value), separator); }
+
+void file_write(FILE* fp, unsigned index, double value, const char* separator) {
+  file_write(fp, index, ":");
+  file_write(fp, value);
+  file_write_bytes(fp, separator);
+}
+
+void file_write(FILE* fp, const std::string& text, const char* separator) {
+  file_write_bytes(fp, '"' + text + '"' + separator);
+}
+
+void file_write(FILE* fp, const char* text, const char* separator) { file_write(fp, std::string(text), separator); }
+
+void file_write(FILE* fp, const std::vector<double>& values, const char* format, const char* separator) {
+  file_write(fp, static_cast<unsigned>(values.size()), separator);
+  file_write_eol(fp);
+  for (const double value : values) file_write(fp, value, format, separator);
+  if (!values.empty()) file_write_eol(fp);
+}
+
+void file_write_eol(FILE* fp) { file_write_bytes(fp, "\n"); }
+
+void file_read(FILE* fp, double& value) {
+  if (read_plain_decimal(fp, value)) return;
+  const Tc_locale locale;
+  check_file_content(std::fscanf(fp, "%lf", &value) == 1, fp);
+}
+
+void file_read(FILE* fp, bool& value) { value = read_integer(fp, INT_MAX) != 0; }
+
+void file_read(FILE* fp, int& value) { value = static_cast<int>(read_integer(fp, INT_MAX)); }
+
+void file_read(FILE* fp, unsigned& value) { value = static_cast<unsigned>(read_integer(fp, UINT_MAX)); }
+
+void file_read(FILE* fp, unsigned& index, double& value) {
+  file_read(fp, index);
+  check_file_content(getc_unlocked(fp) == ':', fp);
+  file_read(fp, value);
+}
+
+void file_read(FILE* fp, std::string& text) {
+  const auto next = [fp] {
+    const int c = getc_unlocked(fp);
+    check_file_content(c != EOF, fp);
+    return static_cast<char>(c);
+  };
+  while (next() != '"') {
+  }
+  text.clear();
+  for (char c = next(); c != '"'; c = next()) text += c;
+  getc_unlocked(fp);  // the separator
+}
+
+}  // namespace nimbar
