@@ -1,8 +1,8 @@
 #pragma once
 
-// All randomness comes from `rand`, in a fixed order of calls, so that a seed reproduces a run. Its state belongs to the
-// process: only one thread at a time may draw. A negative seed stands for the clock, and an offset lets one seed drive
-// several draws.
+// All randomness comes from `rand`, in a fixed order of calls, so that a seed reproduces a run. Its state belongs to
+// the process: only one thread at a time may draw. A negative seed stands for the clock, and an offset lets one seed
+// drive several draws.
 
 #include <utility>
 #include <vector>

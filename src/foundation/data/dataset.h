@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,12 +67,13 @@ class Tdataset {
   std::vector<unsigned> get_sample_numbers() const;
   void sort_by_number();
   void check_whether_complete_and_ordered() const;
+  std::vector<double> get_column(unsigned j) const;  // coordinate j of every sample
   std::unique_ptr<double[]> convert_to_array(unsigned start, unsigned end) const;
   unsigned required_memory_on_GPU(unsigned start, unsigned end) const { return dim() * (end - start); }
   bool operator==(const Tdataset& other) const;
 
   // The map x -> translate + scale * x, coordinate by coordinate. Applying it gives the set new samples of its own, and
-  // leaves those that it shared with other sets as they are.
+  // leaves those that it shared with other sets as they are. Of a sparse sample it maps only the stored coordinates.
   void compute_scaling(std::vector<double>& scale, std::vector<double>& translate, double tau, unsigned method,
                        bool uniform, bool to_unit) const;
   void apply_scaling(const std::vector<double>& scale, const std::vector<double>& translate);
@@ -90,6 +92,11 @@ class Tdataset {
   void group_spatially(unsigned chunk_size, unsigned chunks, std::vector<unsigned>& permutation);
 
  private:
+  void own(std::vector<Tsample> block);
+  void append(std::shared_ptr<Tsample> sample);
+  void check_position(unsigned i) const;
+  std::optional<Tlabel_triple> find_binary_labels() const;
+
   std::vector<std::shared_ptr<Tsample>> samples;
   bool owns_samples_ = false;
   Tlabel_triple original_labels{};

@@ -16,8 +16,7 @@ class Tcoordinate_cursor {
  public:
   static constexpr unsigned end = UINT_MAX;
 
-  explicit Tcoordinate_cursor(const Tsample& x)
-      : values(x.is_dense() ? x.dense_coords() : x.sparse_values()), indices(x.sparse_indices()) {}
+  explicit Tcoordinate_cursor(const Tsample& x) : values(x.stored_values()), indices(x.sparse_indices()) {}
 
   unsigned index() const {
     if (position == values.size()) return end;

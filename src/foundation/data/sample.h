@@ -46,6 +46,14 @@ class Tsample {
   std::span<const double> dense_coords() const { return dense_coords_; }
   const std::vector<unsigned>& sparse_indices() const { return sparse_indices_; }
   const std::vector<double>& sparse_values() const { return sparse_values_; }
+  std::span<const double> stored_values() const { return is_dense() ? dense_coords() : sparse_values_; }
+
+  // Calls visit(i, value) for the stored coordinates, in ascending order.
+  template <class Tvisit>
+  void for_each_stored(Tvisit visit) const {
+    for (unsigned i = 0; i < dense_coords_.size(); i++) visit(i, dense_coords_[i]);
+    for (unsigned k = 0; k < sparse_indices_.size(); k++) visit(sparse_indices_[k], sparse_values_[k]);
+  }
 
   // A sample that a data set has handed out is blocked: `destroy` and assignment refuse it. Any thread may block.
   bool blocked() const { return blocked_.load(std::memory_order_relaxed); }
@@ -53,6 +61,8 @@ class Tsample {
     if (!blocked()) blocked_.store(true, std::memory_order_relaxed);
   }
 
+  // New samples have number 0 and weight 1. Of a sparse sample only the stored coordinates are shifted, and `project`
+  // keeps their indices; of a dense one it renumbers them. Its indices must increase.
   Tsample project(const std::vector<unsigned>& indices) const;
   bool operator==(const Tsample& other) const;
   friend double operator*(const Tsample& x, const Tsample& y);
@@ -71,6 +81,15 @@ class Tsample {
   unsigned number = 0;
 
  private:
+  template <class Tmap>
+  Tsample mapped(Tmap map) const;
+  void append_entry(unsigned i, double value);
+  double& entry_for(unsigned i);
+  void update_squared_norm();
+  void swap(Tsample& other) noexcept;
+  void check_not_blocked() const;
+  void trace_deletion() const;
+
   unsigned sample_type_ = LSV;
   unsigned dim_ = 0;
   double squared_norm_ = 0.0;
