@@ -79,7 +79,8 @@ class Tdataset {
   void apply_scaling(const std::vector<double>& scale, const std::vector<double>& translate);
 
   // Covers return the positions of their centres; all radii are squared. With a `subset_size` between 1 and the size of
-  // the set, the cover is built on a random subset of that size.
+  // the set, the cover is built on a random subset of that size. An empty set, a coordinate that is not finite and a
+  // cell size of 0 are errors. For many queries of the closest sample use Tsample_blocks.
   unsigned get_index_of_closest_sample(const Tsample* sample) const;
   Tsubset_info create_cover_subset_info_by_radius(double radius, int seed, unsigned subset_size) const;
   Tsubset_info create_cover_subset_info_by_kNN(unsigned k, int seed, bool reduce, std::vector<double>& radii,

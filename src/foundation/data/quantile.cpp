@@ -94,4 +94,24 @@ std::pair<double, double> quantile(const std::vector<double>& values, double tau
   return {quantile_or_middle(last.smaller), quantile_or_middle(last.larger)};
 }
 
+// Keeps at most 2k candidates. For a small k, nearly all values are ruled out by one comparison.
+double kth_smallest(std::span<const double> values, unsigned k) {
+  if (k == 0 || k > values.size())
+    flush_exit(ERROR_DATA_MISMATCH, "Trying to partially order a vector of size %zu up to %d", values.size(), k - 1);
+
+  std::vector<double> candidates(values.begin(), values.begin() + k);
+  const auto keep_smallest = [&] {
+    std::ranges::nth_element(candidates, candidates.begin() + (k - 1));
+    candidates.resize(k);
+    return candidates.back();
+  };
+  double bound = infinity;
+  for (const double value : values.subspan(k)) {
+    if (value >= bound) continue;
+    candidates.push_back(value);
+    if (candidates.size() - k == k) bound = keep_smallest();
+  }
+  return keep_smallest();
+}
+
 }  // namespace nimbar
