@@ -30,8 +30,7 @@ class Tsvm_decision_function : public Tsvm_solution, public Tdecision_function {
   void copy(const Tsvm_decision_function* source) { *this = *source; }
   void set_to_zero() override { clear(); }
 
-  // Both must have the same kernel. Clipping, weights, labels and errors are the other's, unless it has no support
-  // vectors.
+  // Both must have the same kernel. Clipping, weights, labels and errors are the other's, unless it is a constant.
   Tsvm_decision_function operator+(const Tsvm_decision_function& other) const;
 
   // From kernel values that are laid out by sample number, from position row * row_length + start on.

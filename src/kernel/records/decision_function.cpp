@@ -1,0 +1,27 @@
+#include "kernel/records/decision_function.h"
+
+#include "foundation/io/text_record.h"
+#include "kernel/records/train_val_info.h"
+
+namespace nimbar {
+namespace {
+
+template <class Self, class Visit>
+void visit_record(Self& self, Visit visit) {
+  auto& [range, most_frequent] = self.labels;
+  visit(self.error, self.neg_error, self.pos_error, range.first, range.second, most_frequent);
+}
+
+}  // namespace
+
+void Tdecision_function::set_error(const Ttrain_val_info& info) {
+  error = info.val_error;
+  pos_error = info.pos_val_error;
+  neg_error = info.neg_val_error;
+}
+
+void Tdecision_function::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+
+void Tdecision_function::read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+
+}  // namespace nimbar

@@ -1,0 +1,49 @@
+#include "kernel/records/solution.h"
+
+#include <algorithm>
+
+#include "foundation/io/text_record.h"
+
+namespace nimbar {
+namespace {
+
+template <class Self, class Tsize, class Visit>
+void visit_record(Self& self, Tsize& size, Visit visit) {
+  visit(self.offset, self.clipp_value, self.neg_weight, self.pos_weight, size, line_end);
+}
+
+}  // namespace
+
+void Tsolution::copy(const Tsolution* source) {
+  resize(source->size());  // lets a derived class make room
+  *this = *source;
+}
+
+void Tsolution::resize(unsigned new_size) {
+  size_ = new_size;
+  capacity_ = std::max(capacity_, new_size);
+}
+
+void Tsolution::reserve(unsigned new_capacity) { capacity_ = std::max(capacity_, new_capacity); }
+
+void Tsolution::set_prediction_modifiers(double new_offset, double new_clipp_value) {
+  offset = new_offset;
+  clipp_value = new_clipp_value;
+}
+
+void Tsolution::set_weights(double new_neg_weight, double new_pos_weight) {
+  neg_weight = new_neg_weight;
+  pos_weight = new_pos_weight;
+}
+
+void Tsolution::write_to_file(FILE* fp) const { visit_record(*this, size_, Trecord_writer{fp}); }
+
+void Tsolution::read_from_file(FILE* fp) { resize(read_scalars(fp)); }
+
+unsigned Tsolution::read_scalars(FILE* fp) {
+  unsigned announced_size = size_;
+  visit_record(*this, announced_size, Trecord_reader{fp});
+  return announced_size;
+}
+
+}  // namespace nimbar

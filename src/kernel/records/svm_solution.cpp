@@ -1,0 +1,87 @@
+#include "kernel/records/svm_solution.h"
+
+#include <utility>
+
+#include "foundation/console.h"
+#include "foundation/io/text_record.h"
+
+namespace nimbar {
+namespace {
+
+template <class Tentry>
+std::vector<Tentry> first_entries(const std::vector<Tentry>& list, unsigned count) {
+  return {list.begin(), list.begin() + count};
+}
+
+}  // namespace
+
+Tsvm_solution::Tsvm_solution(const Tsvm_solution& source) : Tsolution(source) { *this = source; }
+
+Tsvm_solution::Tsvm_solution(Tsvm_solution&& source) noexcept { *this = std::move(source); }
+
+Tsvm_solution& Tsvm_solution::operator=(const Tsvm_solution& source) {
+  index = first_entries(source.index, source.size());
+  sample_number = first_entries(source.sample_number, source.size());
+  coefficient = first_entries(source.coefficient, source.size());
+  Tsolution::operator=(source);
+  return *this;
+}
+
+// The source loses its size together with its lists.
+Tsvm_solution& Tsvm_solution::operator=(Tsvm_solution&& source) noexcept {
+  index = std::exchange(source.index, {});
+  sample_number = std::exchange(source.sample_number, {});
+  coefficient = std::exchange(source.coefficient, {});
+  Tsolution::operator=(std::exchange<Tsolution>(source, {}));
+  return *this;
+}
+
+Tsvm_solution::~Tsvm_solution() {
+  if (flush_info_will_show(6)) flush_info(6, "\nDestroying an object of type Tsvm_solution of size %u.", size());
+}
+
+void Tsvm_solution::clear() {
+  Tsolution::clear();
+  index = std::vector<unsigned>();
+  sample_number = std::vector<unsigned>();
+  coefficient = std::vector<double>();
+}
+
+void Tsvm_solution::resize(unsigned new_size) {
+  if (index.size() < new_size) index.resize(new_size);
+  if (sample_number.size() < new_size) sample_number.resize(new_size);
+  if (coefficient.size() < new_size) coefficient.resize(new_size);
+  Tsolution::resize(new_size);
+}
+
+void Tsvm_solution::reserve(unsigned new_capacity) {
+  index.reserve(new_capacity);
+  sample_number.reserve(new_capacity);
+  coefficient.reserve(new_capacity);
+  Tsolution::reserve(new_capacity);
+}
+
+void Tsvm_solution::write_to_file(FILE* fp) const {
+  if (fp == nullptr) return;
+
+  Tsolution::write_to_file(fp);
+  for (unsigned j = 0; j < size(); j++) file_write(fp, sample_number[j], coefficient[j], "");
+  file_write_eol(fp);
+}
+
+// The lists grow with the entries that are read, so a size that the file does not back allocates nothing.
+void Tsvm_solution::read_from_file(FILE* fp) {
+  if (fp == nullptr) return;
+
+  const unsigned announced_size = read_scalars(fp);
+  resize(0);
+  for (unsigned j = 0; j < announced_size; j++) {
+    resize(j + 1);
+    file_read(fp, sample_number[j], coefficient[j]);
+  }
+  sample_number.shrink_to_fit();
+  coefficient.shrink_to_fit();
+  index.shrink_to_fit();
+}
+
+}  // namespace nimbar

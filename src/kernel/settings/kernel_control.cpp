@@ -1,0 +1,47 @@
+#include "kernel/settings/kernel_control.h"
+
+#include <utility>
+
+#include "foundation/io/file.h"
+#include "foundation/io/text_record.h"
+
+namespace nimbar {
+namespace {
+
+template <class Self, class Visit>
+void visit_record(Self& self, Visit visit) {
+  visit(self.kernel_type, self.memory_model_kernel, self.memory_model_pre_kernel, self.kernel_cache_size,
+        self.pre_kernel_cache_size, self.NNs, line_end);
+  visit(self.hierarchical_kernel_info_read_filename, line_end);
+}
+
+}  // namespace
+
+void Tkernel_control::clear() {
+  *this = {.hierarchical_weights = std::move(hierarchical_weights),
+           .hierarchical_coordinate_weights = std::move(hierarchical_coordinate_weights),
+           .hierarchical_coordinates = std::move(hierarchical_coordinates)};
+}
+
+void Tkernel_control::make_consistent() {
+  if (made_consistent) return;
+
+  made_consistent = true;
+  number_of_nodes = hierarchical_weights.size();
+  if (number_of_nodes == 0) return;
+
+  hierarchical_kernel_type = number_of_nodes == 1 ? HIERARCHICAL_GAUSS : EXPERIMENTAL_HIERARCHICAL_GAUSS;
+  kernel_type = GAUSS_RBF;
+}
+
+void Tkernel_control::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+
+void Tkernel_control::read_from_file(FILE* fp) {
+  if (fp == nullptr) return;
+
+  visit_record(*this, Trecord_reader{fp});
+  check_file_content(is_kernel_type(kernel_type) && NNs >= solver_default_NNs, fp);
+  check_file_content(memory_model_kernel <= EMPTY && memory_model_pre_kernel <= EMPTY, fp);
+}
+
+}  // namespace nimbar
