@@ -28,6 +28,8 @@ void Tloss_function::set_clipp_value(double clipp_value) {
   check_integrity();
 }
 
-void Tloss_function::exit_on_unknown_type() { flush_exit(ERROR_UNSPECIFIED, "Specified loss function does not exist."); }
+void Tloss_function::exit_on_unknown_type() {
+  flush_exit(ERROR_UNSPECIFIED, "Specified loss function does not exist.");
+}
 
 }  // namespace nimbar
