@@ -1,0 +1,263 @@
+#include "foundation/io/file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+
+#include "foundation/io/file_types.h"
+#include "foundation/io/text_record.h"
+#include "support/gzip.h"
+#include "support/output.h"
+
+namespace nimbar::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string rest_of(FILE* fp) {
+  std::string text;
+  for (int c = std::getc(fp); c != EOF; c = std::getc(fp)) text += static_cast<char>(c);
+  return text;
+}
+
+std::string content_of(const std::string& filename) {
+  Tfile file(filename, "r");
+  std::string text = rest_of(file.get());
+  file.close();
+  return text;
+}
+
+// More than a pipe holds, so that gzip is still at work when a reader stops early.
+std::string long_text() {
+  std::string text;
+  for (unsigned i = 0; i < 50000; i++) text += std::to_string(i) + "\n";
+  return text;
+}
+
+std::ptrdiff_t entries_in(const fs::path& folder) { return std::distance(fs::directory_iterator(folder), {}); }
+
+void replace(const std::string& filename, const std::string& content) {
+  Treplacing_file file(filename);
+  file_write_bytes(file.get(), content);
+  file.commit();
+}
+
+class Tignored_signal {
+ public:
+  explicit Tignored_signal(int signal) : number(signal), handler(std::signal(signal, SIG_IGN)) {}
+  ~Tignored_signal() { std::signal(number, handler); }
+
+ private:
+  int number;
+  sighandler_t handler;
+};
+
+// No test may leave a descriptor or a child process behind.
+class Files : public testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(entries_in("/proc/self/fd"), descriptors);
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  }
+
+  const Tscratch_folder folder;
+  const std::ptrdiff_t descriptors = entries_in("/proc/self/fd");
+};
+
+using CompressedFiles = Files;
+using ReplacedFiles = Files;
+
+}  // namespace
+
+TEST(FileTypes, FollowTheLastExtensionBeforeAnyGz) {
+  const std::map<std::string, unsigned> types = {
+      {"a.nla", NLA}, {".csv", CSV},  {"a.wsv", WSV},   {"y.lsv.gz.gz", LSV}, {"a.csv.uci", UCI}, {"a.log.gz", LOG},
+      {"a.aux", AUX}, {"a.sol", SOL}, {"x.fsol", FSOL}, {"data.CSV", 0},      {"x.gz", 0},        {"a.tar.gz", 0},
+      {"csv", 0},     {"", 0},        {"a.csv/b", 0}};
+  for (const auto& [name, type] : types) EXPECT_EQ(get_filetype(name), type) << name;
+}
+
+TEST(FileTypes, EachRoleAdmitsItsOwn) {
+  const auto admitted_by = [](void (*check)(const std::string&)) {
+    std::string admitted;
+    for (const std::string name : {".txt", ".nla", ".csv", ".wsv", ".lsv", ".uci", ".log", ".aux", ".sol", ".fsol"})
+      if (error_of([&] { check(name); }) == no_error) admitted += name;
+    return admitted;
+  };
+  EXPECT_EQ(admitted_by(check_data_filename), ".nla.csv.wsv.lsv.uci");
+  EXPECT_EQ(admitted_by(check_labeled_data_filename), ".csv.wsv.lsv.uci");
+  EXPECT_EQ(admitted_by(check_unlabeled_data_filename), ".nla");
+  EXPECT_EQ(admitted_by(check_log_filename), ".log");
+  EXPECT_EQ(admitted_by(check_aux_filename), ".aux");
+  EXPECT_EQ(admitted_by(check_solution_filename), ".sol.fsol");
+  EXPECT_EQ(report_of([] { check_solution_filename("a.nla"); }),
+            "\n\nIO ERROR:\nSolution file 'a.nla' does not have one of the allowed types: '.sol' or '.fsol'.");
+}
+
+TEST(FileTypes, ALogNamesItsAuxiliaryFile) {
+  EXPECT_EQ(convert_log_to_aux_filename("a.log/run.log"), "a.log/run.aux");
+  EXPECT_EQ(convert_log_to_aux_filename("run.log.gz"), "run.aux.gz");
+  EXPECT_TRUE(contains(error_of([] { convert_log_to_aux_filename("run.csv"); }), "Log file 'run.csv'"));
+}
+
+TEST_F(Files, AreKnownByNameWhileOpen) {
+  const std::string name = folder.write("a.log", "old ");
+  FILE* fp = nullptr;
+  {
+    const Tfile file(name, "a");
+    fp = file.get();
+    file_write(fp, 1);
+    EXPECT_EQ(get_filename_of_fp(fp), name);
+    EXPECT_EQ(error_of([&] { exit_on_file_error(3, fp); }), no_error);
+  }
+  EXPECT_EQ(error_of([&] { exit_on_file_error(FILE_CORRUPTED, fp); }), "File '' is corrupted.");
+  EXPECT_EQ(content_of(name), "old 1 ");
+  EXPECT_EQ(open_file("", "w"), nullptr);
+}
+
+TEST_F(Files, MissingOnesAndFoldersCannotBeOpened) {
+  const std::string removed = folder.write("a.csv", "");
+  EXPECT_TRUE(file_exists(removed));
+  remove_file(removed);
+  remove_file(removed);
+  for (const std::string& name : {removed, folder.path("a.csv.gz"), folder.path()}) {
+    EXPECT_FALSE(file_exists(name));
+    EXPECT_EQ(error_of([&] { open_file(name, "r"); }), "File '" + name + "' cannot be opened.");
+  }
+}
+
+TEST_F(Files, AFailedWriteIsReportedOnce) {
+  const std::string report = "\n\nIO ERROR:\nFile '/dev/full' cannot be written.";
+  Tfile buffered("/dev/full", "w");
+  file_write(buffered.get(), 1);
+  EXPECT_EQ(report_of([&] { buffered.close(); }), report);
+
+  Tfile overflowing("/dev/full", "w");
+  EXPECT_EQ(report_of([&] { file_write(overflowing.get(), std::vector<double>(10000)); }), report);
+  EXPECT_EQ(output_of([&] { overflowing.close(); }), "");
+
+  EXPECT_EQ(report_of([] { replace("/dev/full", "text"); }), report);
+}
+
+TEST_F(CompressedFiles, ReadBackUnderAnyName) {
+  const fs::path home = fs::current_path();
+  fs::current_path(folder.path());
+  for (const std::string name : {"--help.gz", "a b;$(exit 1)'\".gz"}) {
+    folder.write(name, compressed("one") + compressed("two"));
+    EXPECT_EQ(content_of(name), "onetwo");
+  }
+  fs::current_path(home);
+}
+
+TEST_F(CompressedFiles, AreWrittenPlainAndReadBack) {
+  replace(folder.path("a.csv.gz"), "1,2\n");
+  EXPECT_EQ(folder.read("a.csv.gz"), "1,2\n");
+  EXPECT_EQ(content_of(folder.path("a.csv.gz")), "1,2\n");
+}
+
+TEST_F(CompressedFiles, CanBeRewoundAndAbandonedMidway) {
+  const std::string text = long_text();
+  const std::string name = folder.write("a.gz", compressed(text));
+  const Tignored_signal ignored(SIGPIPE);
+  const Tfile abandoned(name, "r");
+  const Tfile file(name, "r");
+  for (unsigned i = 0; i < 20000; i++) std::getc(file.get());
+  EXPECT_EQ(std::ftell(file.get()), 20000);
+  for (unsigned pass = 0; pass < 2; pass++) {
+    std::rewind(file.get());
+    EXPECT_TRUE(rest_of(file.get()) == text);
+  }
+}
+
+TEST_F(CompressedFiles, DamageShowsHoweverLittleIsReadAndWhoeverReapsChildren) {
+  const std::string whole = compressed(long_text());
+  std::string wrong_checksum = whole;
+  wrong_checksum[whole.size() - 8] ^= 1;
+
+  const auto expect_damage_to_show = [&] {
+    const std::string name = folder.write("a.gz", whole);
+    EXPECT_EQ(error_of([&] { Tfile(name, "r").close(); }), no_error);
+    for (const std::string& damaged : {whole.substr(0, whole.size() / 2), whole.substr(0, 1), wrong_checksum}) {
+      folder.write("a.gz", damaged);
+      EXPECT_EQ(error_of([&] { content_of(name); }), "File '" + name + "' is corrupted.");
+      EXPECT_EQ(error_of([&] { Tfile(name, "r").close(); }), "File '" + name + "' is corrupted.");
+    }
+  };
+  testing::internal::CaptureStderr();
+  expect_damage_to_show();
+  const Tignored_signal ignored(SIGCHLD);
+  expect_damage_to_show();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(CompressedFiles, ReadInAHostWithoutStandardStreams) {
+  const std::string name = folder.write("a.gz", compressed("text"));
+  const auto read_and_exit = [&] {
+    for (const int descriptor : {0, 1, 2}) close(descriptor);
+    _exit(content_of(name) == "text" ? 0 : 1);
+  };
+  EXPECT_EXIT(read_and_exit(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ReplacedFiles, ChangeOnlyOnCommit) {
+  const std::string name = folder.write("a.sol", "old");
+  {
+    const Treplacing_file file(name);
+    EXPECT_EQ(get_filename_of_fp(file.get()), name);
+    file_write_bytes(file.get(), long_text());
+  }
+  EXPECT_EQ(folder.read("a.sol"), "old");
+  replace(name, "new");
+  EXPECT_EQ(folder.read("a.sol"), "new");
+  EXPECT_EQ(entries_in(folder.path()), 1);
+}
+
+TEST_F(ReplacedFiles, SurviveAWriteThatFailsMidway) {
+  const std::string name = folder.write("a.sol", "old");
+  const Tignored_signal ignored(SIGXFSZ);
+  rlimit usual{};
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit tight = {1000, usual.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &tight);
+  const std::string error = error_of([&] { replace(name, std::string(2000, 'x')); });
+  setrlimit(RLIMIT_FSIZE, &usual);
+
+  EXPECT_EQ(error, "File '" + name + "' cannot be written.");
+  EXPECT_EQ(folder.read("a.sol"), "old");
+  EXPECT_EQ(entries_in(folder.path()), 1);
+}
+
+TEST_F(ReplacedFiles, KeepLinksAndPermissions) {
+  const std::string link = folder.path("link.sol");
+  fs::create_symlink("a.sol", link);
+  replace(link, "first");
+  EXPECT_EQ(fs::status(link).permissions(), fs::status(folder.write("plain", "")).permissions());
+
+  fs::permissions(link, fs::perms(0660));
+  replace(link, "second");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(folder.read("a.sol"), "second");
+  EXPECT_EQ(fs::status(link).permissions(), fs::perms(0660));
+}
+
+TEST_F(ReplacedFiles, MustBeWritable) {
+  const std::string read_only = folder.write("a.sol", "old");
+  fs::permissions(read_only, fs::perms(0444));
+  fs::permissions(folder.path(), fs::perms::all);
+  fs::create_symlink("cycle", folder.path("cycle"));
+
+  constexpr uid_t nobody = 65534;
+  const bool was_root = geteuid() == 0;
+  if (was_root && seteuid(nobody) != 0) GTEST_SKIP() << "Root may write everything.";
+  for (const std::string& name : {read_only, folder.path("missing/a.sol"), folder.path("cycle"), folder.path()})
+    EXPECT_EQ(error_of([&] { replace(name, "new"); }), "File '" + name + "' cannot be opened.");
+  ASSERT_TRUE(!was_root || seteuid(0) == 0);
+}
+
+}  // namespace nimbar::test

@@ -1,0 +1,148 @@
+#include "foundation/io/text_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <random>
+
+#include "foundation/console.h"
+#include "foundation/number_text.h"
+#include "support/decimal_comma.h"
+#include "support/records.h"
+
+namespace nimbar::test {
+
+namespace {
+
+struct Tmixed_record {
+  int integer = 0;
+  double real = 0.0;
+  std::string text;
+  bool flag = false;
+  unsigned large = 0;
+  std::vector<double> reals;
+  std::vector<std::vector<unsigned>> lists;
+
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit) {
+    visit(self.integer, self.real, self.text, self.flag, self.large, line_end, self.reals, self.lists);
+  }
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+  void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+  bool operator==(const Tmixed_record&) const = default;
+};
+
+template <class... Targuments>
+std::string text_of(const Targuments&... arguments) {
+  return written_by([&](FILE* fp) { file_write(fp, arguments...); });
+}
+
+template <class... Tvalues>
+testing::AssertionResult is_refused(const std::string& text, Tvalues... values) {
+  return is_corrupted(text, [&](FILE* fp) { file_read(fp, values...); }) << " for " << text;
+}
+
+// The edges of both notations, and values of every size.
+std::vector<double> assorted_doubles() {
+  std::vector<double> values = {1e-14, 0.5, 100000, 999999.5, 1e-4, 9.999995e-5, -DBL_MAX, INFINITY, -INFINITY};
+  std::mt19937_64 generator(1);
+  for (int i = 0; i < 2000; i++) values.push_back(std::ldexp(1.0 + generator() / 0x1p64, i % 100 - 45) * (i % 2 - 0.5));
+  return values;
+}
+
+}  // namespace
+
+TEST(TextRecord, HasFixedBytesAndReadsBack) {
+  const Tmixed_record record = {INT_MIN, 0.25, "a \n\xff", true, UINT_MAX, {1.5, 2}, {{4, 7}, {}}};
+  const std::string bytes =
+      "-2147483648 0.250000000000000  \"a \n\xff\" 1 -1 \n"
+      "2\n1.500000000000000 2.000000000000000 \n"
+      "2 \n2 \n4 7 \n0 \n\n";
+  EXPECT_EQ(record_of(record), bytes);
+  EXPECT_EQ(record_from<Tmixed_record>(bytes), record);
+}
+
+TEST(TextRecord, WritesSingleValues) {
+  EXPECT_EQ(text_of(-1e-15), "0.000000000000000  ");
+  EXPECT_EQ(text_of(2.5, "%.2e", "|"), "2.50e+00|");
+  EXPECT_EQ(text_of(3U, 0.5, "|"), "3:0.500000000000000  |");
+  EXPECT_EQ(text_of("literal"), "\"literal\" ");
+  EXPECT_EQ(text_of(std::vector<double>()), "0\n");
+  EXPECT_EQ(text_of(std::vector<int>{-1}, "|"), "1 \n-1|\n");
+  EXPECT_NO_THROW(file_write(nullptr, std::vector<double>{1.0}));
+}
+
+TEST(TextRecord, WritesDoublesAsPrintfDoes) {
+  std::vector<double> values = assorted_doubles();
+  values.push_back(NAN);
+  for (const char* format : {"%3.15f ", "%g"}) {
+    std::string expected = std::to_string(values.size()) + "\n\n";
+    for (const double value : values) expected += formatted(format, value) + "\n";
+    EXPECT_EQ(text_of(values, format, "\n"), expected + "\n");
+  }
+}
+
+TEST(TextRecord, ExactDoublesReadBackAsTheyWere) {
+  std::vector<double> values = assorted_doubles();
+  values.insert(values.end(), {1e-300, DBL_TRUE_MIN});
+  const std::string text = written_by([&](FILE* fp) {
+    file_write(fp, static_cast<unsigned>(values.size()));
+    for (const double value : values) file_write_exact(fp, value, " ");
+  });
+  std::vector<double> read_back(5000);
+  read_text(text, [&](FILE* fp) { file_read(fp, read_back); });
+  EXPECT_EQ(read_back, values);
+}
+
+TEST(TextRecord, ReadsDoublesAsScanfDoes) {
+  const std::vector<std::string> texts = {
+      "\t\r\n-.5e1,", "5.",    "+1",    "1-2",    "1.2.3",
+      "-0x1.8p3 ",    "-Inf;", "1e999", "1e-999", "1" + std::string(5000, '0') + "e-5000 "};
+  for (const std::string& text : texts) {
+    double expected = 0.0;
+    int length = 0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%lf%n", &expected, &length), 1);
+    read_text(text, [&](FILE* fp) {
+      double value = -1.0;
+      file_read(fp, value);
+      EXPECT_EQ(value, expected) << text;
+      EXPECT_EQ(std::ftell(fp), length) << text;
+    });
+  }
+}
+
+TEST(TextRecord, AStringTakesOneSeparatorWithIt) {
+  read_text("skipped \"text\"  x", [](FILE* fp) {
+    std::string text = "old";
+    file_read(fp, text);
+    EXPECT_EQ(text, "text");
+    EXPECT_EQ(std::ftell(fp), 15);
+  });
+}
+
+TEST(TextRecord, MissingAndOversizedValuesAreCorruption) {
+  for (const char* text : {"", " \n", "x", "-", "."}) EXPECT_TRUE(is_refused(text, 0.0));
+  for (const char* text : {"", "x", "- 1", "2147483648", "-2147483649"}) EXPECT_TRUE(is_refused(text, 0));
+  for (const char* text : {"4294967296", "99999999999999999999999"}) EXPECT_TRUE(is_refused(text, 0U));
+  for (const char* text : {"3", "3:", "3:x", "3 :1"}) EXPECT_TRUE(is_refused(text, 0U, 0.0));
+  for (const char* text : {"bare", "\"open"}) EXPECT_TRUE(is_refused(text, std::string()));
+  EXPECT_TRUE(is_refused("4000000000 1 2", std::vector<double>()));
+  EXPECT_TRUE(is_refused("4000000000 4000000000 1", std::vector<std::vector<unsigned>>()));
+}
+
+TEST(TextRecord, NumbersKeepTheirPointUnderADecimalComma) {
+  const Tdecimal_comma locale;
+  if (!Tdecimal_comma::in_force()) GTEST_SKIP() << "No locale can be compiled here.";
+
+  EXPECT_EQ(text_of(0.5) + text_of(0.5, "%.1f"), "0.500000000000000  0.5 ");
+  std::vector<double> values;
+  read_text("2 0.001 +0.25,5", [&](FILE* fp) { file_read(fp, values); });
+  EXPECT_EQ(values, (std::vector{0.001, 0.25}));
+  EXPECT_TRUE(string_to_number("0.75", values[0]));
+  EXPECT_EQ(number_to_string(values[0], 2), "0.75");
+  EXPECT_TRUE(Tdecimal_comma::in_force());
+}
+
+}  // namespace nimbar::test
