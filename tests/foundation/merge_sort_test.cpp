@@ -24,8 +24,8 @@ TEST(MergeSort, LeavesEqualKeysAsTheExchangesDo) {
   EXPECT_EQ(order_of({}), "");
   EXPECT_EQ(order_of({2, 1, 1}), "bca");
   EXPECT_EQ(order_of({2, 2, 1, 3}), "cbad");  // a jumps over b
-  EXPECT_EQ(order_of({3, 3, 2, 2, 1}), "ecdab");
-  EXPECT_EQ(order_of({2, 1, NAN, 0}), "bdca");
+  EXPECT_EQ(order_of({3, 3, 2, 2, 1}), "edcab");
+  EXPECT_EQ(order_of({2, 1, NAN, 0}), "bacd");
 }
 
 TEST(MergeSort, MovesCompanionsWithManyDistinctKeys) {

@@ -88,7 +88,7 @@ TEST(SampleLines, ACompressedFileCutAtALineEndDoesNotJustEnd) {
 }
 
 TEST(SampleLines, ABlockedSampleIsNotOverwritten) {
-  Tsample sample({1.0}, 5.0);
+  Tsample sample({1.0, 2.0}, 5.0);
   sample.block();
   unsigned dim = 1;
   EXPECT_TRUE(contains(error_of([&] { read_text("1,2\n", [&](FILE* fp) { sample.read_from_file(fp, CSV, dim); }); }),

@@ -56,13 +56,15 @@ class Tline_reader {
     return number();
   }
 
-  // Indices count from 1.
-  void next_pair(unsigned& index, double& value) const {
-    const unsigned previous_index = index;
+  // The index counts from 0 here, and from 1 in the file.
+  std::pair<unsigned, double> next_entry(unsigned dim_so_far) const {
+    unsigned index = 0;
+    double value = 0.0;
     begin_value();
     file_read(fp, index, value);
     require(index <= INT_MAX);  // or it was negative
-    if (index <= previous_index) exit_on_file_error(FILE_INDICES_NOT_INCREASING, fp);
+    if (index <= dim_so_far) exit_on_file_error(FILE_INDICES_NOT_INCREASING, fp);
+    return {index - 1, value};
   }
 
   void end_line() const {
@@ -138,9 +140,7 @@ void write_entry(FILE* fp, unsigned index, double value, Tdigits digits) {
 
 void write_sparse_line(FILE* fp, const Tsample& sample, Tdigits digits) {
   write_value(fp, sample.label, digits, " ");
-  const std::span<const double> values = sample.is_dense() ? sample.dense_coords() : sample.sparse_values();
-  for (unsigned k = 0; k < values.size(); k++)
-    write_entry(fp, sample.is_dense() ? k : sample.sparse_indices()[k], values[k], digits);
+  sample.for_each_stored([&](unsigned i, double value) { write_entry(fp, i, value, digits); });
 }
 
 }  // namespace
@@ -156,13 +156,13 @@ unsigned Tsample::read_from_file(FILE* fp, unsigned type, unsigned& dim) {
 
   destroy();
   create();
-  const double first_value = starts_with_label(type) ? line.number() : 0.0;
+  const double leading_label = starts_with_label(type) ? line.number() : 0.0;
   if (line.at_end_of_file()) return SAMPLE_END_OF_FILE;
 
   if (type == LSV) {
     while (!line.at_line_end()) {
-      line.next_pair(dim_, sparse_values_.emplace_back());
-      sparse_indices_.push_back(dim_ - 1);
+      const auto [index, value] = line.next_entry(dim_);
+      append_entry(index, value);
     }
     dim = dim_;
   } else {
@@ -170,11 +170,11 @@ unsigned Tsample::read_from_file(FILE* fp, unsigned type, unsigned& dim) {
     create(dim);
     std::ranges::copy(coordinates, dense_coords_.begin());
   }
-  squared_norm_ = *this * *this;
+  update_squared_norm();
 
-  line.require(dim > 0 || !has_trailing_value(type));
+  if (has_trailing_value(type)) line.require(dim > 0);
   labeled = type != NLA;
-  label = type == UCI ? line.next_value() : first_value;
+  label = type == UCI ? line.next_value() : leading_label;
   if (type == WSV) weight = line.next_value();
   line.require(weight > 0.0);
   line.end_line();
