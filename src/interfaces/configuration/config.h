@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "interfaces/configuration/setting.h"
+
+namespace nimbar {
+
+enum STAGES : unsigned { STAGE_GRID_DEFAULTS, STAGE_TRAIN, STAGE_SELECT, STAGE_TEST };
+
+// The text settings of one handle, from which the option lines for training, selection and testing are made. Any key
+// and any value is accepted: the option parsers judge them when they read the lines. Keys are added and overwritten,
+// and only `clear` and `read_from_file` remove them. docs/options.md says what the keys mean.
+class Tconfig {
+ public:
+  Tconfig() { clear(); }
+  // Back to the default keys.
+  void clear();
+
+  // Stores the name of an enumeration value as its code, then sets the keys that this one stands for.
+  void set(const std::string& key, const std::string& value);
+  void set(const std::string& key, int value) { set_all({{key, value}}); }
+  void set(const std::string& key, double value) { set_all({{key, value}}); }
+  void set_scenario(int scenario, const std::string& parameter);
+  void set_grid(int choice);
+
+  // These enter an absent key with an empty value. A value that begins with no number reads as 0.
+  std::string get(const std::string& key) { return params[key]; }
+  int getI(const std::string& key) { return leading_integer(get(key)).value_or(0); }
+  double getD(const std::string& key) { return leading_number(get(key)); }
+
+  // These leave an absent key absent.
+  bool has(const std::string& key) const { return params.contains(key); }
+  std::string get(const std::string& key, const std::string& if_absent) const;
+  int getI(const std::string& key, int if_absent) const;
+  double getD(const std::string& key, double if_absent) const;
+  // The prefix and the value, or nothing.
+  std::string getPrefixed(const std::string& key, const std::string& prefix) const;
+
+  // The options of one of the STAGES, separated by blanks. Empty for any other number.
+  std::string config_line(int stage) const;
+
+  // The record cannot carry a double quotation mark: with one in a key or value, this fails before it writes a byte.
+  void write_to_file(FILE* fp) const;
+  // Replaces all keys by exactly those of the record, with no defaults or expansions. A failure changes nothing.
+  void read_from_file(FILE* fp);
+
+ private:
+  void set_all(const Tsettings& settings);
+
+  std::map<std::string, std::string> params;
+};
+
+}  // namespace nimbar
