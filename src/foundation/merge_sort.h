@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -30,19 +31,18 @@ bool sort_distinct(std::vector<Tkey>& keys, std::vector<Tcompanion>& companions)
 }
 
 // Orders the even neighbours, then the keys two apart, then the odd neighbours. False if all were in order.
-template <class Tkey, class Tcompanion>
-bool exchange_round(std::vector<Tkey>& keys, std::vector<Tcompanion>& companions) {
+template <class Tkey_at, class Texchange>
+bool exchange_round(std::size_t size, Tkey_at key_at, Texchange exchange) {
   bool exchanged = false;
   const auto order = [&](std::size_t i, std::size_t j) {
-    if (keys[i] > keys[j]) {
-      std::swap(keys[i], keys[j]);
-      std::swap(companions[i], companions[j]);
+    if (key_at(i) > key_at(j)) {
+      exchange(i, j);
       exchanged = true;
     }
   };
-  for (std::size_t i = 0; i + 1 < keys.size(); i += 2) order(i, i + 1);
-  for (std::size_t i = 0; i + 3 < keys.size(); i++) order(i, i + 2);
-  for (std::size_t i = 1; i + 1 < keys.size(); i += 2) order(i, i + 1);
+  for (std::size_t i = 0; i + 1 < size; i += 2) order(i, i + 1);
+  for (std::size_t i = 0; i + 3 < size; i++) order(i, i + 2);
+  for (std::size_t i = 1; i + 1 < size; i += 2) order(i, i + 1);
   return exchanged;
 }
 
@@ -54,8 +54,21 @@ bool exchange_round(std::vector<Tkey>& keys, std::vector<Tcompanion>& companions
 // cell a sample joins, it must not change. The rounds take quadratic time, so they are run only if there are ties.
 template <class Tkey, class Tcompanion>
 void merge_sort_up(std::vector<Tkey>& keys, std::vector<Tcompanion>& companions) {
-  if (!sorting::exchange_round(keys, companions) || sorting::sort_distinct(keys, companions)) return;
-  while (sorting::exchange_round(keys, companions)) {
+  const auto key_at = [&](std::size_t i) { return keys[i]; };
+  const auto exchange = [&](std::size_t i, std::size_t j) {
+    std::swap(keys[i], keys[j]);
+    std::swap(companions[i], companions[j]);
+  };
+  if (!sorting::exchange_round(keys.size(), key_at, exchange) || sorting::sort_distinct(keys, companions)) return;
+  while (sorting::exchange_round(keys.size(), key_at, exchange)) {
+  }
+}
+
+// The same order for a few positions in a table of keys, which stays as it is. Allocates nothing.
+inline void merge_sort_up_by(std::span<unsigned> positions, const std::vector<double>& keys) {
+  const auto key_at = [&](std::size_t i) { return keys[positions[i]]; };
+  const auto exchange = [&](std::size_t i, std::size_t j) { std::swap(positions[i], positions[j]); };
+  while (sorting::exchange_round(positions.size(), key_at, exchange)) {
   }
 }
 

@@ -40,6 +40,7 @@ class Tdataset {
   // Checks the position and blocks the sample. Loops over valid positions use operator[], which does neither.
   Tsample* sample(unsigned i) const;
   const Tsample& operator[](unsigned i) const { return *samples[i]; }
+  void check_position(unsigned i) const;
 
   // A borrowing set keeps this pointer as it is: the caller must keep the sample alive.
   void push_back(Tsample* sample);
@@ -95,7 +96,6 @@ class Tdataset {
  private:
   void own(std::vector<Tsample> block);
   void append(std::shared_ptr<Tsample> sample);
-  void check_position(unsigned i) const;
   std::optional<Tlabel_triple> find_binary_labels() const;
 
   std::vector<std::shared_ptr<Tsample>> samples;

@@ -71,18 +71,12 @@ void Tsample_blocks::squared_distances(const Tsample& x, unsigned start, unsigne
 unsigned Tsample_blocks::get_index_of_closest_sample(const Tsample& x) const {
   if (size() == 0) flush_exit(ERROR_DATA_MISMATCH, "Trying to get the closest sample in an empty data set.");
 
-  constexpr unsigned batch = 256;
-  alignas(64) double distances[batch];
   unsigned closest = 0;
   double least = std::numeric_limits<double>::infinity();
-  for (unsigned start = 0; start < size(); start += batch) {
-    const unsigned stop = std::min(start + batch, size());
-    fill(x, start, stop, distances);
-    for (unsigned k = start; k < stop; k++) {
-      closest = distances[k - start] < least ? k : closest;
-      least = std::min(least, distances[k - start]);
-    }
-  }
+  for_each_squared_distance(x, [&](unsigned k, double distance) {
+    closest = distance < least ? k : closest;
+    least = std::min(least, distance);
+  });
   return closest;
 }
 

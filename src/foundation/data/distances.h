@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/data/dataset.h"
@@ -24,6 +25,18 @@ class Tsample_blocks {
   // with values that mean nothing, so `distances` must be padded.
   void squared_distances(const Tsample& x, unsigned start, unsigned stop, double* distances) const;
   void squared_distances(const Tsample& x, double* distances) const { squared_distances(x, 0, size(), distances); }
+
+  // Calls visit(k, distance) for every sample in order, and allocates nothing.
+  template <class Tvisit>
+  void for_each_squared_distance(const Tsample& x, Tvisit visit) const {
+    constexpr unsigned batch = 256;
+    alignas(64) double distances[batch];
+    for (unsigned start = 0; start < size(); start += batch) {
+      const unsigned stop = std::min(start + batch, size());
+      fill(x, start, stop, distances);
+      for (unsigned k = start; k < stop; k++) visit(k, distances[k - start]);
+    }
+  }
 
   // The first of the samples that are nearest to x. An empty set is an error.
   unsigned get_index_of_closest_sample(const Tsample& x) const;
