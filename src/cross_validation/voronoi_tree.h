@@ -65,9 +65,11 @@ class Tvoronoi_tree {
   // Calls visit(place) for every node. It may give the node its children.
   template <class Tvisit>
   void traverse(Tvisit visit) const;
-  unsigned number_leaf_slots();
+  // The cell numbers of a node's slots, if `count` leaf slots come before it. Adds its own to `count`.
+  std::vector<int> number_slots(unsigned place, unsigned& count) const;
+  void read_node(FILE* fp, unsigned place);
 
-  std::vector<Tvoronoi_by_tree_node> nodes{1};
+  std::vector<Tvoronoi_by_tree_node> nodes = std::vector<Tvoronoi_by_tree_node>(1);
 };
 
 }  // namespace nimbar

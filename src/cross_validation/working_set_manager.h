@@ -101,7 +101,37 @@ class Tworking_set_manager {
   enum class Trouting { to_all_cells, to_nearest_centre, to_regions, down_the_tree };
 
   Trouting routing() const;
+  bool is_tree_based() const { return !tasks.empty() && routing() == Trouting::down_the_tree; }
   const Ttask& task_at(unsigned task) const;
+
+  void check_working_set_method();
+  void push_back_pairs_of_classes();
+  void push_back_classes_against_the_rest();
+  void append(std::shared_ptr<const Ttask> task);
+  void check_appendable(const Tworking_set_manager& other) const;
+
+  // In all of these, `data` holds the samples of the task's working set, and an affiliation has a cell for each.
+  void assign_cell(const Tdataset& data, Ttask& task);
+  unsigned create_partition(const Tdataset& data, Ttask& task);
+  Tsubset_info create_cover(const Tdataset& data, std::vector<double>& squared_radii) const;
+  unsigned create_tree(const Tdataset& data, Ttask& task) const;
+  void assign_cell_recursive(const Tsubset_info& numbers, unsigned cell_size, Tvoronoi_tree& tree) const;
+  void fill_cells(const Tdataset& data, Ttask& task) const;
+  std::vector<unsigned> create_random_chunk_affiliation(unsigned size, unsigned chunks) const;
+  static std::vector<unsigned> create_voronoi_subset_affiliation(const Tdataset& data, const Tsample_blocks& centres);
+  static std::vector<unsigned> create_voronoi_tree_affiliation(const Tdataset& data, const Tvoronoi_tree& tree);
+  static void assign_from_cell_affiliation(const std::vector<unsigned>& affiliation, Ttask& task);
+  static void assign_to_regions(const Tdataset& data, Ttask& task);
+
+  static void append_regions(const Tsample& sample, const Ttask& task, std::vector<unsigned>& cells);
+
+  template <class Ttasks, class Visit>
+  static void visit_cells_and_labels(const Ttasks& tasks, bool classification, Visit visit);
+  void read_tasks(FILE* fp);
+  bool has_fitting_lists(const Ttask& task) const;
+  void check_labels(FILE* fp) const;
+  void attach_to_dataset(Ttask& task) const;
+  void restore_region_radii(Ttask& task) const;
 
   std::vector<std::shared_ptr<const Ttask>> tasks;
   std::vector<unsigned> first_working_set_numbers;  // of each task

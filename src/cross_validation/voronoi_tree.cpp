@@ -1,0 +1,104 @@
+#include "cross_validation/voronoi_tree.h"
+
+#include "foundation/console.h"
+#include "foundation/io/file.h"
+
+namespace nimbar {
+
+namespace {
+
+constexpr unsigned no_child = Tvoronoi_by_tree_node::no_child;
+
+}  // namespace
+
+void Tvoronoi_by_tree_node::copy(const Tvoronoi_by_tree_node* source) {
+  *this = {source->cover, source->cover_dataset, source->squared_radii, source->cell_numbers, children};
+}
+
+template <class Tvisit>
+void Tvoronoi_tree::traverse(Tvisit visit) const {
+  std::vector<unsigned> waiting{root};
+  while (!waiting.empty()) {
+    const unsigned place = waiting.back();
+    waiting.pop_back();
+    visit(place);
+    for (const unsigned child : nodes[place].children)
+      if (child != no_child) waiting.push_back(child);
+  }
+}
+
+unsigned Tvoronoi_tree::add_child(unsigned parent, unsigned slot) {
+  nodes.emplace_back();
+  return nodes[parent].children[slot] = nodes.size() - 1;
+}
+
+unsigned Tvoronoi_tree::determine_cell_numbers() {
+  unsigned count = 0;
+  traverse([&](unsigned place) { nodes[place].cell_numbers = number_slots(place, count); });
+  flush_info(1, "\nTree segementation results in %d cells.", count);
+  return count;
+}
+
+std::vector<int> Tvoronoi_tree::number_slots(unsigned place, unsigned& count) const {
+  std::vector<int> numbers;
+  for (const unsigned child : nodes[place].children)
+    numbers.push_back(child == no_child ? static_cast<int>(count++) : -1);
+  return numbers;
+}
+
+std::vector<double> Tvoronoi_tree::squared_radii_of_cells() const {
+  std::vector<double> radii;
+  traverse([&](unsigned place) {
+    const Tvoronoi_by_tree_node& current = nodes[place];
+    for (unsigned slot = 0; slot < current.children.size(); slot++)
+      if (current.children[slot] == no_child) radii.push_back(current.squared_radii[slot]);
+  });
+  return radii;
+}
+
+unsigned Tvoronoi_tree::cell_of_sample(const Tsample& sample) const {
+  for (const Tvoronoi_by_tree_node* current = &nodes[root];;) {
+    const unsigned slot = current->cover_dataset.get_index_of_closest_sample(sample);
+    if (current->children[slot] == no_child) return current->cell_numbers[slot];
+    current = &nodes[current->children[slot]];
+  }
+}
+
+void Tvoronoi_tree::write_to_file(FILE* fp) const {
+  traverse([&](unsigned place) {
+    file_write(fp, static_cast<unsigned>(nodes[place].children.size()));
+    for (const unsigned child : nodes[place].children) file_write(fp, child != no_child);
+    nodes[place].write_to_file(fp);
+  });
+}
+
+// Only a root may be without slots, and the cell numbers must be those that the shape of the tree gives.
+void Tvoronoi_tree::read_from_file(FILE* fp) {
+  clear();
+  unsigned count = 0;
+  traverse([&](unsigned place) {
+    read_node(fp, place);
+    const Tvoronoi_by_tree_node& current = nodes[place];
+    const std::size_t slots = current.children.size();
+    check_file_content(slots > 0 || place == root, fp);
+    check_file_content(current.cover.size() == slots && current.squared_radii.size() == slots, fp);
+    check_file_content(current.cell_numbers == number_slots(place, count), fp);
+  });
+}
+
+void Tvoronoi_tree::read_node(FILE* fp, unsigned place) {
+  std::vector<unsigned> child_flags;
+  file_read(fp, child_flags);
+  nodes[place].read_from_file(fp);
+
+  nodes[place].children.assign(child_flags.size(), no_child);
+  for (unsigned slot = 0; slot < child_flags.size(); slot++)
+    if (child_flags[slot] == 1) add_child(place, slot);
+}
+
+void Tvoronoi_tree::load_centres(const Tdataset& training_data) {
+  for (Tvoronoi_by_tree_node& current : nodes)
+    current.cover_dataset = Tsample_blocks(training_data.subset(current.cover));
+}
+
+}  // namespace nimbar

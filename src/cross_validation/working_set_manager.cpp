@@ -1,0 +1,260 @@
+// The tasks of a working-set manager: which samples they hold, how they are counted, and their labels.
+
+#include "cross_validation/working_set_manager.h"
+
+#include <set>
+#include <utility>
+
+#include "foundation/console.h"
+#include "foundation/random.h"
+
+namespace nimbar {
+
+namespace {
+
+// Ascending; none unless all samples have integer labels.
+std::vector<int> distinct_labels(const Tdataset& data) {
+  if (!data.is_classification_data()) return {};
+
+  std::set<int> labels;
+  for (unsigned i = 0; i < data.size(); i++) labels.insert(static_cast<int>(data[i].label));
+  return {labels.begin(), labels.end()};
+}
+
+std::vector<int> labels_of_classification_task(const Tdataset& data) {
+  std::vector<int> labels = distinct_labels(data);
+  if (labels.empty())
+    flush_exit(ERROR_DATA_STRUCTURE,
+               "Working set manager cannot push a new working set for classification\nat its back that has no labels.");
+  if (labels.size() == 1) labels.push_back(labels.front());
+  return labels;
+}
+
+std::vector<Tsubset_info> classes_of(const Tdataset& data) {
+  std::vector<Tsubset_info> classes;
+  for (const int label : distinct_labels(data)) classes.push_back(data.create_subset_info_with_label(label));
+  return classes;
+}
+
+void add_class(Tsubset_info& working_set, const Tsubset_info& members) {
+  working_set.insert(working_set.end(), members.begin(), members.end());
+}
+
+// Gives the samples with this label the sign, and all others its opposite.
+void relabel(Tdataset& data, int label, double sign) {
+  data.enforce_ownership();
+  for (unsigned i = 0; i < data.size(); i++) data.set_label_of_sample(i, data[i].label == label ? sign : -sign);
+}
+
+}  // namespace
+
+void Tworking_set_manager::clear() {
+  const Tworking_set_control control = working_set_control;
+  *this = Tworking_set_manager();
+  working_set_control = control;
+}
+
+void Tworking_set_manager::assign(const Tworking_set_control& control, const Tdataset& data) {
+  const unsigned draws = control.number_of_tasks;
+  clear();
+  load_dataset(data, false);
+  working_set_control = control;
+  working_set_control.number_of_tasks = 0;
+  working_set_control.check_partition_method();
+  check_working_set_method();
+
+  const Tsubset_info all_samples = id_permutation(data.size());
+  switch (working_set_control.working_set_selection) {
+    case FULL_SET:
+      push_back(all_samples);
+      break;
+    case MULTI_CLASS_ALL_VS_ALL:
+      push_back_pairs_of_classes();
+      break;
+    case MULTI_CLASS_ONE_VS_ALL:
+      push_back_classes_against_the_rest();
+      break;
+    case BOOT_STRAP:
+      for (unsigned i = 0; i < draws; i++)
+        push_back(random_multiset(all_samples, control.bootstrap_size, control.random_seed, i));
+      break;
+  }
+}
+
+void Tworking_set_manager::load_dataset(const Tdataset& data, bool rebuild_centres) {
+  if (data.empty()) flush_exit(ERROR_DATA_STRUCTURE, "Trying to load an empty dataset into a working_set_manager.");
+  dataset = std::make_shared<const Tdataset>(data);
+  if (!rebuild_centres) return;
+
+  for (std::shared_ptr<const Ttask>& task : tasks) {
+    auto rebuilt = std::make_shared<Ttask>(*task);
+    attach_to_dataset(*rebuilt);
+    task = std::move(rebuilt);
+  }
+}
+
+// Two classes make one binary task, and more classes need a multi-class type.
+void Tworking_set_manager::check_working_set_method() {
+  if (!working_set_control.classification) return;
+
+  const std::size_t classes = distinct_labels(*dataset).size();
+  if (classes == 0)
+    flush_exit(ERROR_DATA_MISMATCH,
+               "You have chosen a classification method but the data does not have integer labels.");
+
+  if (classes <= 2 && working_set_control.is_multi_class()) {
+    working_set_control.working_set_selection = FULL_SET;
+    flush_warn(2, "Changing to binary classification since dataset contains only 2 labels.\n");
+  } else if (classes > 2 && !working_set_control.is_multi_class()) {
+    working_set_control.working_set_selection = MULTI_CLASS_ALL_VS_ALL;
+    flush_warn(
+        2,
+        "Changing to AvA since data set contains more than 2 labels and multiclass method has not been specified.\n");
+  }
+}
+
+void Tworking_set_manager::push_back_pairs_of_classes() {
+  const std::vector<Tsubset_info> classes = classes_of(*dataset);
+  for (unsigned first = 0; first < classes.size(); first++)
+    for (unsigned second = first + 1; second < classes.size(); second++) {
+      Tsubset_info working_set = classes[first];
+      add_class(working_set, classes[second]);
+      push_back(working_set);
+    }
+}
+
+void Tworking_set_manager::push_back_classes_against_the_rest() {
+  const std::vector<Tsubset_info> classes = classes_of(*dataset);
+  for (unsigned own = 0; own < classes.size(); own++) {
+    Tsubset_info working_set = classes[own];
+    for (unsigned other = 0; other < classes.size(); other++)
+      if (other != own) add_class(working_set, classes[other]);
+    push_back(working_set);
+  }
+}
+
+void Tworking_set_manager::push_back(const Tsubset_info& working_set) {
+  if (dataset == nullptr)
+    flush_exit(
+        ERROR_DATA_STRUCTURE,
+        "Working set manager cannot push a new working set at its back without\n       having loaded a data set.");
+
+  const Tdataset data = dataset->subset(working_set);
+  auto task = std::make_shared<Ttask>();
+  task->working_set = working_set;
+  if (working_set_control.classification) task->labels = labels_of_classification_task(data);
+  assign_cell(data, *task);
+
+  append(std::move(task));
+  working_set_control.number_of_tasks = number_of_tasks();
+}
+
+void Tworking_set_manager::push_back(const Tworking_set_manager& other) {
+  if (tasks.empty()) return copy(other);
+  check_appendable(other);
+
+  // The other manager may be this one.
+  for (unsigned t = 0, count = other.number_of_tasks(); t < count; t++) {
+    std::shared_ptr<const Ttask> task = other.tasks[t];
+    if (other.working_set_control.classification && !working_set_control.classification) {
+      auto unlabelled = std::make_shared<Ttask>(*task);
+      unlabelled->labels.clear();
+      task = std::move(unlabelled);
+    }
+    append(std::move(task));
+  }
+}
+
+void Tworking_set_manager::check_appendable(const Tworking_set_manager& other) const {
+  if (dataset != other.dataset && (other.dataset == nullptr || *dataset != *other.dataset))
+    flush_exit(ERROR_DATA_MISMATCH, "Trying to combine two working set managers that have different data sets.");
+  if (other.tasks.empty()) return;
+
+  if (routing() != other.routing())
+    flush_exit(ERROR_DATA_MISMATCH,
+               "Trying to combine two working set managers that have different partition methods.");
+
+  const Tworking_set_control& ours = working_set_control;
+  const Tworking_set_control& theirs = other.working_set_control;
+  const bool reads_labels_alike =
+      theirs.classification && (!ours.is_multi_class() || ours.working_set_selection == theirs.working_set_selection);
+  if (ours.classification && !reads_labels_alike)
+    flush_exit(ERROR_DATA_MISMATCH, "Trying to combine two working set managers that have different types of tasks.");
+}
+
+void Tworking_set_manager::append(std::shared_ptr<const Ttask> task) {
+  first_working_set_numbers.push_back(tasks.empty() ? 0 : total_number_of_working_sets());
+  for (const Tsubset_info& cell : task->cells) total_size_of_cells += cell.size();
+  tasks.push_back(std::move(task));
+}
+
+void Tworking_set_manager::check_task(unsigned task) const {
+  if (task >= number_of_tasks())
+    flush_exit(ERROR_DATA_STRUCTURE, "Tried to access task %d in a working_set_manager that only has %d tasks.", task,
+               number_of_tasks());
+}
+
+void Tworking_set_manager::check_cell(unsigned task, unsigned cell) const {
+  if (cell >= number_of_cells(task))
+    flush_exit(ERROR_DATA_STRUCTURE,
+               "Tried to access cell %d of task %d in a working_set_manager that only has %d cells.", cell, task,
+               number_of_cells(task));
+}
+
+const Tworking_set_manager::Ttask& Tworking_set_manager::task_at(unsigned task) const {
+  check_task(task);
+  return *tasks[task];
+}
+
+unsigned Tworking_set_manager::working_set_number(unsigned task, unsigned cell) const {
+  check_cell(task, cell);
+  return first_working_set_numbers[task] + cell;
+}
+
+unsigned Tworking_set_manager::total_number_of_working_sets() const {
+  const unsigned last = number_of_tasks() - 1;
+  return working_set_number(last, number_of_cells(last) - 1) + 1;
+}
+
+const Tsubset_info& Tworking_set_manager::working_set_of_cell(unsigned task, unsigned cell) const {
+  check_cell(task, cell);
+  return tasks[task]->cells[cell];
+}
+
+double Tworking_set_manager::get_squared_radius_of_cell(unsigned task, unsigned cell) const {
+  check_cell(task, cell);
+  return tasks[task]->squared_radii.empty() ? -1.0 : tasks[task]->squared_radii[cell];
+}
+
+void Tworking_set_manager::build_working_set(Tdataset& working_set, unsigned task, unsigned cell) const {
+  const Tsubset_info& members = working_set_of_cell(task, cell);
+  for (const unsigned member : members) dataset->check_position(member);
+  working_set = dataset->subset(members);
+  change_label_for_classification(working_set, task);
+}
+
+void Tworking_set_manager::change_label_for_classification(Tdataset& data, unsigned task) const {
+  const std::vector<int>& labels = get_labels_of_task(task);
+  if (!working_set_control.classification) return;
+
+  if (working_set_control.working_set_selection == MULTI_CLASS_ONE_VS_ALL) {
+    // The tasks of an appended manager go through the classes once more.
+    const int own = labels[task % labels.size()];
+    flush_info(1, "\nChanging label %d and %zu other labels to 1 and -1 for multi-class type OvA.", own,
+               labels.size() - 1);
+    relabel(data, own, 1.0);
+    data.store_original_labels();  // only now are there no more than two
+    return;
+  }
+
+  data.store_original_labels();
+  if (working_set_control.working_set_selection == MULTI_CLASS_ALL_VS_ALL) {
+    flush_info(1, "\nChanging labels %d and %d to -1 and 1 for multi-class type AvA.", labels[0], labels[1]);
+    relabel(data, labels[0], -1.0);
+  } else if (labels[0] != -1 || labels[1] != 1) {
+    flush_info(1, "\nChanging labels %d and %d to -1 and 1 for binary classification.", labels[0], labels[1]);
+    relabel(data, labels[0], -1.0);
+  }
+}
+
+}  // namespace nimbar

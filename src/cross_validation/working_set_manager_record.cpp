@@ -1,0 +1,148 @@
+// The record of a working-set manager: the settings, two flags that follow from them, and then the working sets of all
+// tasks, the cells of all tasks, and so on for covers, radii, trees and labels.
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "cross_validation/working_set_manager.h"
+#include "foundation/data/dataset_info.h"
+#include "foundation/io/file.h"
+#include "foundation/io/text_record.h"
+
+namespace nimbar {
+
+namespace {
+
+// A value that the record repeats. The reader knows it already, and refuses any other.
+template <class Tvalue>
+struct Tknown {
+  Tvalue value;
+
+  void write_to_file(FILE* fp) const { file_write(fp, value); }
+  void read_from_file(FILE* fp) const {
+    Tvalue stored{};
+    file_read(fp, stored);
+    check_file_content(stored == value, fp);
+  }
+};
+
+// One field of every task, laid out as a vector of them.
+template <class Ttasks, class Tfield, class Visit>
+void visit_list(const Ttasks& tasks, Tfield field, Visit visit) {
+  const Tknown<unsigned> count{static_cast<unsigned>(tasks.size())};
+  visit(count, line_end);
+  for (const auto& task : tasks) visit((*task).*field);
+  if (!tasks.empty()) visit(line_end);
+}
+
+}  // namespace
+
+template <class Ttasks, class Visit>
+void Tworking_set_manager::visit_cells_and_labels(const Ttasks& tasks, bool classification, Visit visit) {
+  visit_list(tasks, &Ttask::cells, visit);
+  visit_list(tasks, &Ttask::cover, visit);
+
+  const Tknown<unsigned> count{static_cast<unsigned>(tasks.size())};
+  visit(count);
+  for (const auto& task : tasks) visit(task->squared_radii);
+  for (const auto& task : tasks) visit(task->tree);
+  if (classification)
+    for (const auto& task : tasks) visit(task->labels);
+}
+
+void Tworking_set_manager::write_to_file(FILE* fp) const {
+  const Trecord_writer write{fp};
+  write(working_set_control, cells_are_partition(), is_tree_based());
+  visit_list(tasks, &Ttask::working_set, write);
+  visit_cells_and_labels(tasks, working_set_control.classification, write);
+}
+
+void Tworking_set_manager::read_from_file(FILE* fp, const Tdataset& data) {
+  Tworking_set_manager stored = *this;
+  stored.clear();
+  stored.load_dataset(data, false);
+
+  bool cells_form_partition = false;
+  bool tree_based = false;
+  Trecord_reader{fp}(stored.working_set_control, cells_form_partition, tree_based);
+  stored.read_tasks(fp);
+  check_file_content(cells_form_partition == stored.cells_are_partition() && tree_based == stored.is_tree_based(), fp);
+  stored.check_labels(fp);
+
+  stored.partition_time = partition_time;
+  stored.cell_assign_time = cell_assign_time;
+  *this = std::move(stored);
+}
+
+void Tworking_set_manager::read_tasks(FILE* fp) {
+  std::vector<Tsubset_info> working_sets;
+  file_read(fp, working_sets);
+  std::vector<std::shared_ptr<Ttask>> stored;
+  for (Tsubset_info& working_set : working_sets)
+    stored.emplace_back(std::make_shared<Ttask>())->working_set = std::move(working_set);
+  visit_cells_and_labels(stored, working_set_control.classification, Trecord_reader{fp});
+
+  for (const std::shared_ptr<Ttask>& task : stored) {
+    check_file_content(has_fitting_lists(*task), fp);
+    attach_to_dataset(*task);
+    if (routing() == Trouting::to_regions) restore_region_radii(*task);
+    append(task);
+  }
+}
+
+bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {
+  const std::size_t cells = task.cells.size();
+  const std::size_t radii = task.squared_radii.size();
+  if (cells == 0 || std::ranges::any_of(task.squared_radii, [](double radius) { return std::isnan(radius); }))
+    return false;
+
+  if (routing() == Trouting::down_the_tree)
+    return task.cover.empty() && radii == cells && task.tree.squared_radii_of_cells().size() == cells;
+  if (!task.tree.empty()) return false;
+  if (routing() == Trouting::to_all_cells) return task.cover == Tsubset_info{0} && radii == 0;
+  return task.cover.size() == cells && (radii == cells || (radii == 0 && routing() == Trouting::to_nearest_centre));
+}
+
+// Votes are counted by the labels of the training data, so the tasks must not name any others.
+void Tworking_set_manager::check_labels(FILE* fp) const {
+  if (!working_set_control.classification && !working_set_control.is_multi_class()) return;
+
+  const std::vector<int> known = Tdataset_info(*dataset).label_list;
+  const auto is_known = [&](int label) { return std::ranges::binary_search(known, label); };
+  check_file_content(tasks.empty() || !known.empty(), fp);
+  if (!working_set_control.classification) return;
+
+  for (const auto& task : tasks) {
+    const std::vector<int>& labels = task->labels;
+    check_file_content(labels.size() >= 2 && std::ranges::is_sorted(labels) && std::ranges::all_of(labels, is_known),
+                       fp);
+  }
+}
+
+// Checks that the data set has all samples that the task names, and fetches the centres from it.
+void Tworking_set_manager::attach_to_dataset(Ttask& task) const {
+  dataset->subset(task.working_set);  // only for its check
+  for (const Tsubset_info& cell : task.cells)
+    for (const unsigned member : cell) dataset->check_position(member);
+
+  if (routing() != Trouting::to_all_cells) task.centres = Tsample_blocks(dataset->subset(task.cover));
+  task.tree.load_centres(*dataset);
+}
+
+// The rim of a region passes through one of its samples, which the rounding in the record would leave outside half of
+// the time. That sample gives the radius its last digits back.
+void Tworking_set_manager::restore_region_radii(Ttask& task) const {
+  constexpr double rounding = 1e-14;
+  for (unsigned region = 0; region < task.cells.size(); region++) {
+    const double stored = task.squared_radii[region];
+    double rim = -1.0;
+    for (const unsigned member : task.cells[region]) {
+      const double distance = squared_distance((*dataset)[member], (*dataset)[task.cover[region]]);
+      if (std::abs(distance - stored) <= rounding) rim = std::max(rim, distance);
+    }
+    if (rim >= 0.0) task.squared_radii[region] = rim;
+  }
+}
+
+}  // namespace nimbar

@@ -1,0 +1,345 @@
+#include "cross_validation/working_set_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "foundation/random.h"
+#include "support/datasets.h"
+#include "support/display_level.h"
+#include "support/records.h"
+
+namespace nimbar::test {
+
+namespace {
+
+using Tlabels = std::vector<double>;
+
+// Sample i lies at the coordinate i.
+Tdataset line_with_labels(const Tlabels& labels) {
+  std::vector<Tpoint> points;
+  for (unsigned i = 0; i < labels.size(); i++) points.push_back({static_cast<double>(i)});
+  return dataset_of(points, labels);
+}
+
+Tdataset three_classes(unsigned size) {
+  return random_dataset(size, 3, 1, [](const Tpoint& x) { return std::floor(3 * x[0]); });
+}
+
+Tworking_set_control partition_by(unsigned method) {
+  return {.partition_method = method,
+          .number_of_covers = 2,
+          .max_width = 3,
+          .radius = 0.4,
+          .size_of_cells = 60,
+          .number_of_cells = 4,
+          .subset_size = 350,
+          .random_seed = 7};
+}
+
+Tworking_set_manager manager_from(const std::string& record, const Tdataset& data) {
+  Tworking_set_manager manager;
+  read_text(record, [&](FILE* fp) { manager.read_from_file(fp, data); });
+  return manager;
+}
+
+Tdataset cell_data(const Tworking_set_manager& manager, unsigned task, unsigned cell = 0) {
+  Tdataset data;
+  manager.build_working_set(data, task, cell);
+  return data;
+}
+
+std::vector<unsigned> cell_sizes(const Tworking_set_manager& manager) {
+  std::vector<unsigned> sizes;
+  for (unsigned cell = 0; cell < manager.number_of_cells(0); cell++)
+    sizes.push_back(manager.size_of_working_set_of_cell(0, cell));
+  return sizes;
+}
+
+// What the cells of a task hold if each sample joins all that it is routed to.
+std::vector<Tsubset_info> routed_cells(const Tworking_set_manager& manager, const Tdataset& data, unsigned task) {
+  std::vector<Tsubset_info> cells(manager.number_of_cells(task));
+  for (const unsigned i : manager.working_set_of_task(task))
+    for (const unsigned cell : manager.cells_of_sample(&data[i], task)) cells.at(cell).push_back(i);
+  return cells;
+}
+
+void expect_cells_agree_with_routing(const Tworking_set_manager& manager, const Tdataset& data, unsigned task) {
+  const std::vector<Tsubset_info> routed = routed_cells(manager, data, task);
+  Tsubset_info members;
+  for (unsigned cell = 0; cell < routed.size(); cell++) {
+    const Tsubset_info& own = manager.working_set_of_cell(task, cell);
+    EXPECT_EQ(routed[cell], manager.routes_all_samples_alike(task) ? manager.working_set_of_task(task) : own);
+    members.insert(members.end(), own.begin(), own.end());
+  }
+  EXPECT_EQ(std::ranges::is_permutation(members, manager.working_set_of_task(task)), manager.cells_are_partition());
+}
+
+class WorkingSetManager : public testing::Test {
+  Tdisplay_level quiet{0};
+};
+
+class EveryPartition : public WorkingSetManager, public testing::WithParamInterface<unsigned> {};
+
+}  // namespace
+
+TEST_F(WorkingSetManager, AllVersusAllPairsTheClassesInOrder) {
+  const Tdataset data = line_with_labels({5, -2, 9, 5, -2, 5});
+  const Tworking_set_manager manager({.number_of_tasks = 9, .working_set_selection = BOOT_STRAP}, data);
+
+  EXPECT_EQ(manager.get_working_set_control().working_set_selection, MULTI_CLASS_ALL_VS_ALL);
+  EXPECT_EQ(manager.get_working_set_control().number_of_tasks, 3u);
+  EXPECT_EQ(manager.working_set_of_task(0), (Tsubset_info{1, 4, 0, 3, 5}));
+  EXPECT_EQ(manager.working_set_of_task(1), (Tsubset_info{1, 4, 2}));
+  EXPECT_EQ(manager.get_labels_of_task(2), (std::vector<int>{5, 9}));
+
+  const Tdataset cell = cell_data(manager, 0);
+  EXPECT_EQ(cell.get_labels(), (Tlabels{-1, -1, 1, 1, 1}));
+  EXPECT_EQ(cell.get_original_labels(), (Tlabel_triple{{-2, 5}, 5}));
+  EXPECT_EQ(data.get_labels(), (Tlabels{5, -2, 9, 5, -2, 5}));
+}
+
+TEST_F(WorkingSetManager, OneVersusAllSetsEachClassApartInAppendedTasksToo) {
+  Tworking_set_manager manager({.working_set_selection = MULTI_CLASS_ONE_VS_ALL}, line_with_labels({5, -2, 9, 5, -2}));
+  manager.push_back(manager);
+
+  ASSERT_EQ(manager.number_of_tasks(), 6u);
+  for (const unsigned task : {1, 4}) {
+    EXPECT_EQ(manager.working_set_of_task(task), (Tsubset_info{0, 3, 1, 4, 2}));
+    EXPECT_EQ(cell_data(manager, task).get_labels(), (Tlabels{1, 1, -1, -1, -1}));
+    EXPECT_EQ(cell_data(manager, task).get_original_labels(), (Tlabel_triple{{-1, 1}, -1}));
+  }
+}
+
+TEST_F(WorkingSetManager, SingleTasksCopySamplesOnlyToRelabelThem) {
+  struct Tcase {
+    Tworking_set_control control;
+    Tlabels labels, trained_on;
+    Tlabel_triple original;
+  };
+  const Tcase cases[] = {
+      {{.working_set_selection = MULTI_CLASS_ONE_VS_ALL}, {1, 0, 1}, {1, -1, 1}, {{0, 1}, 1}},
+      {{}, {1, -1, -1}, {1, -1, -1}, {{-1, 1}, -1}},
+      {{}, {1, 1}, {-1, -1}, {{1, 1}, 1}},
+      {{.classification = false}, {2, 3}, {2, 3}, {}},
+  };
+  for (const auto& [control, labels, trained_on, original] : cases) {
+    const Tworking_set_manager manager(control, line_with_labels(labels));
+    const Tdataset cell = cell_data(manager, 0);
+    EXPECT_EQ(manager.number_of_tasks(), 1u);
+    EXPECT_EQ(cell.get_labels(), trained_on);
+    EXPECT_EQ(cell.get_original_labels(), original);
+    EXPECT_EQ(cell.owns_samples(), labels != trained_on);
+  }
+}
+
+TEST_F(WorkingSetManager, BootstrapTasksAreDrawnWithSuccessiveSeeds) {
+  const Tworking_set_manager manager({.classification = false,
+                                      .bootstrap_size = 8,
+                                      .number_of_tasks = 3,
+                                      .working_set_selection = BOOT_STRAP,
+                                      .random_seed = 4},
+                                     line_with_labels(Tlabels(5)));
+  ASSERT_EQ(manager.number_of_tasks(), 3u);
+  EXPECT_EQ(manager.working_set_of_task(2), random_multiset(id_permutation(5), 8, 6));
+}
+
+TEST_F(WorkingSetManager, ChunksAreEvenAndMayBeEmpty) {
+  Tworking_set_manager manager({.partition_method = RANDOM_CHUNK_BY_SIZE, .size_of_cells = 4},
+                               line_with_labels(Tlabels(8)));
+  EXPECT_EQ(cell_sizes(manager), (std::vector<unsigned>{3, 3, 2}));
+  EXPECT_EQ(manager.get_working_set_control().number_of_cells, 3u);
+
+  manager.assign({.partition_method = RANDOM_CHUNK_BY_NUMBER, .number_of_cells = 3}, line_with_labels({3, 4}));
+  EXPECT_EQ(cell_sizes(manager), (std::vector<unsigned>{1, 1, 0}));
+  EXPECT_TRUE(cell_data(manager, 0, 2).empty());
+}
+
+TEST_P(EveryPartition, SamplesLieWhereTheyAreRoutedBeforeAndAfterStoring) {
+  const Tdataset data = three_classes(600);
+  const Tworking_set_manager built(partition_by(GetParam()), data);
+  const Tworking_set_manager stored = manager_from(record_of(built), data);
+  EXPECT_EQ(record_of(stored), record_of(built));
+
+  for (const Tworking_set_manager& manager : {built, stored})
+    for (unsigned task = 0; task < 3; task++) {
+      const unsigned cells = manager.number_of_cells(task);
+      EXPECT_EQ(cells > 1, GetParam() != NO_PARTITION);
+      EXPECT_EQ(manager.routes_all_samples_alike(task), GetParam() < VORONOI_BY_RADIUS);
+      EXPECT_EQ(manager.get_squared_radius_of_cell(task, cells - 1) > 0.0, GetParam() >= VORONOI_BY_SIZE);
+      expect_cells_agree_with_routing(manager, data, task);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkingSetManager, EveryPartition, testing::Range<unsigned>(0, PARTITION_TYPES_MAX));
+
+TEST_F(WorkingSetManager, CentresAreNamedByTheirPositionsInTheTrainingSet) {
+  const Tdataset data = three_classes(300);
+  const Tworking_set_manager manager(partition_by(VORONOI_BY_SIZE), data);
+  const Tsubset_info& centres = manager.cover_of_task(2);
+  for (unsigned cell = 0; cell < centres.size(); cell++) {
+    EXPECT_EQ(std::ranges::count(manager.working_set_of_cell(2, cell), centres[cell]), 1);
+    Tdataset routed;
+    manager.build_working_set(routed, data.subset(manager.working_set_of_task(2)), 2, cell);
+    EXPECT_TRUE(routed == cell_data(manager, 2, cell));
+  }
+}
+
+TEST_F(WorkingSetManager, TreesGrowUntilTheirCellsAreSmallEnough) {
+  struct Tcase {
+    double shrink_factor;
+    unsigned max_tree_depth, max_width, last_depth;
+  };
+  const Tdataset data = three_classes(500);
+  const Tdisplay_level details(2);
+  for (const auto& [shrink_factor, max_tree_depth, max_width, last_depth] :
+       {Tcase{2.0, 2, 0, 2}, {2.0, 0, 9, 1}, {2.0, 0, 0x80000000, 1}, {1.0, 0, 0, 1}, {1.5, 3, 0, 3}}) {
+    Tworking_set_manager manager;
+    const Tworking_set_control control{.classification = false,
+                                       .partition_method = VORONOI_TREE_BY_SIZE,
+                                       .shrink_factor = shrink_factor,
+                                       .max_tree_depth = max_tree_depth,
+                                       .max_width = max_width,
+                                       .size_of_cells = 60,
+                                       .random_seed = 1};
+    const std::string output = output_of([&] { manager.assign(control, data); });
+    EXPECT_LE(std::ranges::max(cell_sizes(manager)), 60u);
+    EXPECT_TRUE(contains(output, formatted("depth %u.", last_depth)));
+    EXPECT_FALSE(contains(output, formatted("depth %u.", last_depth + 1)));
+  }
+}
+
+TEST_F(WorkingSetManager, RegionsComeSmallestFirstAndOutsidersGoToTheNearest) {
+  const Tworking_set_manager manager =
+      manager_from("0 0 1 0 5 1 1 0.5 3 1 0 0 1  0 0  1 4 0 1 2 3  1 2 3 0 1 2 2 2 3  1 2 0 3  1 2 4.0 1.0  0 0 0 0",
+                   line_with_labels(Tlabels(4)));
+  std::vector<unsigned> cells{0};
+  for (const double x : {2.0, 9.0, -9.0}) manager.append_cells_of_sample(Tsample(Tpoint{x}, 0.0), 0, cells);
+  EXPECT_EQ(cells, (std::vector<unsigned>{0, 1, 0, 1, 0}));
+}
+
+TEST_F(WorkingSetManager, RegionsThatMayIgnoreEverySampleStillGiveACell) {
+  const Tworking_set_manager manager({.partition_method = OVERLAP_BY_SIZE, .ignore_fraction = 1.0, .size_of_cells = 4},
+                                     line_with_labels(Tlabels(5)));
+  EXPECT_EQ(cell_sizes(manager), std::vector<unsigned>{5});
+  EXPECT_GT(manager.get_squared_radius_of_cell(0, 0), 0.0);
+}
+
+TEST_F(WorkingSetManager, SeedsBeyondTheLargestStillReproduceARun) {
+  Tworking_set_control control = partition_by(OVERLAP_BY_SIZE);
+  control.random_seed = INT_MAX;
+  const Tsubset_info both_rounds = Tworking_set_manager(control, three_classes(200)).cover_of_task(0);
+  control.random_seed = 0;
+  control.number_of_covers = 1;
+  const Tsubset_info second_round = Tworking_set_manager(control, three_classes(200)).cover_of_task(0);
+  EXPECT_TRUE(std::equal(second_round.rbegin(), second_round.rend(), both_rounds.rbegin()));
+}
+
+TEST_F(WorkingSetManager, AppendedTasksContinueTheNumbersAndKeepTheirCells) {
+  const Tdataset data = three_classes(100);
+  Tworking_set_manager manager;
+  manager.push_back(Tworking_set_manager({.classification = false}, data));
+  const Tworking_set_manager before = manager;
+  manager.push_back(Tworking_set_manager(partition_by(RANDOM_CHUNK_BY_NUMBER), three_classes(100)));
+
+  EXPECT_EQ(before.total_number_of_working_sets(), 1u);
+  for (const Tworking_set_manager& combined : {manager, manager_from(record_of(manager), data)}) {
+    EXPECT_EQ(combined.working_set_number(2, 1), 6u);
+    EXPECT_EQ(combined.total_number_of_working_sets(), 13u);
+    EXPECT_EQ(combined.average_working_set_size(), 300u / 13);
+    EXPECT_EQ(combined.cells_of_sample(&data[0], 3), (std::vector<unsigned>{0, 1, 2, 3}));
+    EXPECT_TRUE(combined.get_labels_of_task(3).empty());
+  }
+}
+
+TEST_F(WorkingSetManager, RefusesToAppendTasksThatItWouldMisread) {
+  const Tdataset data = three_classes(100);
+  Tworking_set_manager manager({}, data);
+  const std::pair<Tworking_set_manager, const char*> cases[] = {
+      {{{}, three_classes(99)}, "different data sets."},
+      {{}, "different data sets."},
+      {{partition_by(VORONOI_BY_RADIUS), data}, "different partition methods."},
+      {{{.classification = false}, data}, "different types of tasks."},
+      {{{.working_set_selection = MULTI_CLASS_ONE_VS_ALL}, data}, "different types of tasks."},
+  };
+  for (const auto& refused : cases)
+    EXPECT_TRUE(contains(error_of([&] { manager.push_back(refused.first); }), refused.second));
+  EXPECT_EQ(manager.number_of_tasks(), 3u);
+}
+
+TEST_F(WorkingSetManager, ReportsMisuse) {
+  Tworking_set_manager manager;
+  EXPECT_EQ(error_of([&] { manager.average_working_set_size(); }),
+            "Tried to access task -1 in a working_set_manager that only has 0 tasks.");
+  EXPECT_TRUE(contains(error_of([&] { manager.push_back(Tsubset_info{0}); }), "having loaded a data set."));
+  EXPECT_TRUE(contains(error_of([&] { manager.assign({}, Tdataset()); }), "load an empty dataset"));
+  EXPECT_TRUE(contains(error_of([&] { manager.assign({}, line_with_labels({1, 0.5})); }), "not have integer labels."));
+  EXPECT_TRUE(contains(error_of([&] { manager.assign({}, line_with_labels({1, 3e9})); }), "not have integer labels."));
+
+  manager.assign({}, line_with_labels({1, 2}));
+  EXPECT_TRUE(contains(error_of([&] { manager.push_back(Tsubset_info{}); }), "that has no labels."));
+  EXPECT_EQ(error_of([&] { cell_data(manager, 0, 1); }),
+            "Tried to access cell 1 of task 0 in a working_set_manager that only has 1 cells.");
+}
+
+TEST_F(WorkingSetManager, RecordListsEachFieldOfAllTasks) {
+  EXPECT_EQ(record_of(Tworking_set_manager({}, line_with_labels({4, 2, 4}))),
+            "1 0 1 0 0 1 1 0.500000000000000  0 1 0 0.000000000000000  -1 \n"
+            "1 0 1 \n3 \n0 1 2 \n\n"
+            "1 \n1 \n3 \n0 1 2 \n\n\n"
+            "1 \n1 \n0 \n\n"
+            "1 0\n"
+            "0 \n0 \n0 \n0\n"
+            "2 \n2 4 \n");
+}
+
+TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
+  enum Tfield { METHOD, FLAGS, WORKING_SETS, CELLS, COVERS, RADII, TREES, LABELS };
+  using Trecord = std::vector<std::string>;
+  const Trecord voronoi{"4", "1 0", "1 3 0 1 2", "1 2 2 0 1 1 2", "1 2 0 2", "1 2 1.0 1.0", "0 0 0 0", "2 2 4"};
+  const Trecord regions{"5", "0 0", voronoi[2], voronoi[3], voronoi[4], voronoi[5], voronoi[6], voronoi[7]};
+  const Trecord tree{"6", "1 1", voronoi[2], voronoi[3], "1 0", voronoi[5], "2 0 0 2 0 2 2 0 1 2 1 1", voronoi[7]};
+  const Trecord whole{"0", "1 0", voronoi[2], "1 1 3 0 1 2", "1 1 0", "1 0", voronoi[6], voronoi[7]};
+  const struct {
+    Trecord sound;
+    Tfield field;
+    const char* text;
+    const char* message = "is corrupted.";
+  } cases[] = {
+      {voronoi, FLAGS, "1 1"},
+      {voronoi, WORKING_SETS, "2 3 0 1 2 0"},
+      {voronoi, WORKING_SETS, "1 3 0 1 3", "Trying to get sample number 3 of a dataset of size 3"},
+      {voronoi, CELLS, "1 2 2 0 3 1 2", "Trying to access sample 3 in a dataset containing only 3 samples."},
+      {voronoi, COVERS, "1 2 0 3", "Trying to get sample number 3 of a dataset of size 3"},
+      {voronoi, COVERS, "1 3 0 1 2"},
+      {voronoi, RADII, "1 1 1.0"},
+      {voronoi, RADII, "1 2 1.0 nan"},
+      {voronoi, LABELS, "1 2"},
+      {voronoi, LABELS, "2 2 3"},
+      {regions, RADII, "1 0"},
+      {tree, TREES, "3 0 0 0 3 0 1 2 3 0 1 2 3 1 1 1"},
+      {tree, TREES, "2 0 0 2 0 3 2 0 1 2 1 1", "Trying to get sample number 3 of a dataset of size 3"},
+      {whole, CELLS, "1 0"},
+      {whole, CELLS, "4000000000"},
+  };
+
+  Tworking_set_manager manager;
+  const auto error_of_reading = [&](const Trecord& fields) {
+    std::string text = "1 0 1 0 " + fields[METHOD] + " 1 1 0.5 2 1 0 0 1";
+    for (unsigned field = FLAGS; field <= LABELS; field++) text += ' ' + fields[field];
+    return error_of([&] {
+      read_text(text, [&](FILE* fp) { manager.read_from_file(fp, line_with_labels({4, 2, 4})); });
+    });
+  };
+  for (auto [record, field, text, message] : cases) {
+    ASSERT_EQ(error_of_reading(record), no_error);
+    const std::string before = record_of(manager);
+    record[field] = text;
+    EXPECT_TRUE(contains(error_of_reading(record), message)) << text;
+    EXPECT_EQ(record_of(manager), before);
+  }
+}
+
+}  // namespace nimbar::test
