@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "kernel/records/solution.h"
@@ -24,6 +25,8 @@ class Tsvm_solution : public Tsolution {
 
   void resize(unsigned new_size) override;
   void reserve(unsigned new_capacity) override;
+
+  std::span<const unsigned> support_vectors() const { return {sample_number.data(), size()}; }
 
   // Two lines, without `index`.
   void write_to_file(FILE* fp) const;
