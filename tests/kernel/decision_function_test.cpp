@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kernel/records/svm_decision_function.h"
+#include "kernel/records/svm_train_val_info.h"
+#include "kernel/settings/kernel_control.h"
+#include "support/datasets.h"
+#include "support/records.h"
+
+namespace nimbar::test {
+namespace {
+
+// Sample numbers with their coefficients.
+using Tterms = std::vector<std::pair<unsigned, double>>;
+
+Tsvm_decision_function function_of(const Tterms& terms, double offset = 0.0) {
+  Tsvm_decision_function function;
+  function.offset = offset;
+  function.resize(terms.size());
+  for (unsigned j = 0; j < terms.size(); j++) std::tie(function.sample_number[j], function.coefficient[j]) = terms[j];
+  return function;
+}
+
+Tterms terms_of(const Tsvm_solution& solution) {
+  Tterms terms;
+  for (unsigned j = 0; j < solution.size(); j++)
+    terms.emplace_back(solution.sample_number.at(j), solution.coefficient.at(j));
+  return terms;
+}
+
+TEST(Solution, KeepsItsListsWhenItShrinksButPassesOnlyWhatCountsToACopy) {
+  Tsvm_solution solution = function_of({{1, 0.5}, {2, 0.25}, {3, 0.125}}, 4.0);
+  solution.reserve(1000);
+  solution.resize(2);
+
+  Tsvm_solution assigned = function_of(Tterms(100));
+  assigned = solution;
+  const Tsvm_solution constructed = solution;
+  for (const Tsvm_solution* copy : {&std::as_const(assigned), &constructed}) {
+    EXPECT_EQ(terms_of(*copy), (Tterms{{1, 0.5}, {2, 0.25}}));
+    EXPECT_EQ(std::tuple(copy->offset, copy->capacity()), std::tuple(4.0, 1000u));
+    EXPECT_EQ(copy->index.capacity() + copy->sample_number.capacity() + copy->coefficient.capacity(), 6u);
+  }
+
+  solution.resize(3);
+  EXPECT_EQ(solution.coefficient[2], 0.125);
+}
+
+TEST(Solution, HandsOverItsListsAndItsSizeWhenMoved) {
+  Tsvm_decision_function source = function_of({{1, 0.5}}, 4.0);
+  const double* const coefficients = source.coefficient.data();
+  const Tsvm_decision_function target = std::move(source);
+  EXPECT_EQ(std::tuple(target.coefficient.data(), target.size(), target.offset), std::tuple(coefficients, 1u, 4.0));
+  EXPECT_EQ(source.size(), 0u);
+}
+
+TEST(DecisionFunction, NumbersTheSupportVectorsOfASolutionAndWritesThem) {
+  Tsvm_solution solution;
+  solution.resize(2);
+  solution.index = {2, 0};
+  solution.coefficient = {0.25, 1e-15};
+  solution.set_prediction_modifiers(-0.5, 4.0);
+  solution.set_weights(2.0, 3.0);
+  Tsvm_train_val_info info;
+  std::tie(info.gamma, info.val_error, info.neg_val_error, info.pos_val_error) = std::tuple(1.5, 0.1, 0.2, 0.3);
+  const Tkernel_control control{.kernel_type = POISSON, .hierarchical_kernel_info_read_filename = "nodes"};
+
+  Tsvm_decision_function function(&solution, control, info, {40, 41, 17});
+  function.set_labels({{5.0, 7.0}, 6.0});
+  const std::string entry =
+      "1 1.500000000000000  \"nodes\" 0.100000000000000  0.200000000000000  0.300000000000000  "
+      "5.000000000000000  7.000000000000000  6.000000000000000  "
+      "-0.500000000000000  4.000000000000000  2.000000000000000  3.000000000000000  2 \n"
+      "17:0.250000000000000  40:0.000000000000000  \n";
+  EXPECT_EQ(record_of(function), entry);
+  EXPECT_EQ(record_of(record_from<Tsvm_decision_function>(entry)), entry);
+
+  function.read_from_file(nullptr);
+  EXPECT_EQ(record_of(function), entry);
+  EXPECT_NE(error_of([&] { Tsvm_decision_function(&solution, control, info, {40, 41}); }), no_error);
+}
+
+TEST(DecisionFunction, RefusesEntriesThatCannotBeEvaluated) {
+  const auto is_refused = [](const std::string& kernel, const std::string& terms) {
+    return is_corrupted(kernel + " \"\" 0 0 0  0 0 0  0 0 1 1 " + terms,
+                        [](FILE* fp) { Tsvm_decision_function().read_from_file(fp); });
+  };
+  EXPECT_FALSE(is_refused("0 1", "1 3:1"));
+  EXPECT_TRUE(is_refused("0 1", "4000000000 3:1"));
+  EXPECT_TRUE(is_refused("0 1", "1 3:inf"));
+  EXPECT_TRUE(is_refused("0 0", "1 3:1"));
+  EXPECT_TRUE(is_refused("4 1", "1 3:1"));
+}
+
+TEST(DecisionFunction, EvaluatesItsKernelExpansion) {
+  const Tdataset training_set = dataset_of({{9, 9}, {1, 3}, {4, 5}});
+  const Tsample x({1, 1}, 0.0);
+  Tsvm_decision_function function = function_of({{1, 2.0}, {2, -1.0}}, 0.5);
+  function.gamma = 4.0;
+
+  EXPECT_DOUBLE_EQ(function.evaluate(&x, training_set), 0.5 + 2.0 * std::exp(-4.0 / 16) - std::exp(-25.0 / 16));
+  function.kernel_type = POISSON;
+  EXPECT_DOUBLE_EQ(function.evaluate(&x, training_set), 0.5 + 2.0 * std::exp(-2.0 / 4) - std::exp(-5.0 / 4));
+  EXPECT_TRUE(contains(error_of([&] { function.evaluate(&x, dataset_of({{0}, {0}})); }), "access sample 2"));
+
+  const double kernel_rows[] = {0, 0, 0, 7, 0, 0, 3, 1};
+  EXPECT_EQ(function.evaluate(kernel_rows, 1, 4, 1), 5.5);
+  function.clipp_value = 1.0;
+  EXPECT_EQ(function.evaluate(kernel_rows, 1, 4, 1), 1.0);
+  EXPECT_EQ(function.evaluate(kernel_rows, 0, 4, 1), -1.0);
+
+  function.set_to_zero();
+  EXPECT_EQ(std::tuple(function.evaluate(&x, training_set), function.gamma), std::tuple(0.0, 4.0));
+}
+
+TEST(DecisionFunction, SumsLoseNoCoefficientAndNoOffset) {
+  const Tsvm_decision_function first = function_of({{5, 1.0}, {2, 0.5}, {2, 0.25}}, 1.0);
+  Tsvm_decision_function second = function_of({{4000000000, 0.125}, {5, -0.5}}, 2.0);
+  second.error = 0.3;
+
+  const Tsvm_decision_function sum = first + 2.0 * second;
+  EXPECT_EQ(terms_of(sum), (Tterms{{2, 0.75}, {4000000000, 0.25}}));
+  EXPECT_EQ(std::tuple(sum.offset, sum.error, sum.index.size()), std::tuple(5.0, 0.3, 2u));
+
+  const Tsvm_decision_function constant = function_of({}, -1.0);
+  for (const Tsvm_decision_function& shifted : {second + constant, constant + second})
+    EXPECT_EQ(std::tuple(terms_of(shifted), shifted.offset, shifted.error), std::tuple(terms_of(second), 1.0, 0.3));
+}
+
+TEST(DecisionFunction, SumsNeedOneKernel) {
+  Tsvm_decision_function first, second;
+  second.gamma = 0.25;
+  EXPECT_TRUE(contains(error_of([&] { first + second; }), "1.00000 and 0.25000"));
+  second.kernel_type = POISSON;
+  EXPECT_EQ(error_of([&] { first + second; }), "Trying to add two decision functions with kernel types 0 and 1.");
+}
+
+}  // namespace
+}  // namespace nimbar::test
