@@ -49,10 +49,10 @@ class Tcv_manager : public Tthread_manager_active {
  private:
   enum CV_MODES : unsigned { CV_TRAIN, CV_SELECT_ON_EACH_FOLD, CV_SELECT_ON_ENTIRE_TRAIN_SET };
 
-  // Holds the settings' solver, and releases it and the kernels at its end.
+  // Hands the manager the settings of a run, and releases its solver and kernels afterwards.
   class Trun {
    public:
-    explicit Trun(Tcv_manager& owner);
+    Trun(Tcv_manager& owner, unsigned mode, Tcv_control control, const Tsvm_solver_control& solver_settings);
     ~Trun();
     Trun(const Trun&) = delete;
     Trun& operator=(const Trun&) = delete;
@@ -67,13 +67,16 @@ class Tcv_manager : public Tthread_manager_active {
   void reserve_kernels();
   void thread_entry() override;
   void build_sets(unsigned fold);
-  void train_on_grid(Tgrid& grid, Tgrid_search& search);
   bool lines_run_backward() const { return solver_control.lambda_path_mode == LAMBDA_PATH_BACKWARD; }
 
-  void check_selection(const Tcv_control& control, unsigned number_of_grids) const;
+  void train_folds();
+  void train_on_grid(Tgrid& grid, Tgrid_search& search);
+
   void take_candidates(const std::vector<Tgrid>& trained_grids);
+  void choose_points(const std::vector<Tgrid>& trained_grids);
   Tgrid_point resize_grid_for_select(unsigned fold);
   void count_boundary_hits(const Tgrid& grid, Tgrid_point best);
+  Tgrid_point end_of_path(const Tgrid& path) const;
   void select_on_grid(unsigned fold);
   void report_choice(unsigned fold) const;
   void retrain(unsigned fold);

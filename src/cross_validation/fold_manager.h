@@ -10,8 +10,8 @@ namespace nimbar {
 
 // The k folds of one data set, whose samples it shares. Folds count from 1.
 //
-// With a train fraction of 1, a fold validates on its own samples and trains on all others; a single fold trains on
-// everything. With a smaller fraction, a fold trains on its own samples and validates on those that lie in no fold.
+// With a train fraction of 1, each of several folds validates on its own samples and trains on all others. Otherwise a
+// fold trains on its own samples and validates on those that lie in no fold, if there are any.
 class Tfold_manager {
  public:
   Tfold_manager() = default;
@@ -59,8 +59,7 @@ class Tfold_manager {
   void deal(const Tsubset_info& positions, unsigned count);
   void deal_randomly(const Tsubset_info& positions, unsigned count, unsigned seed_offset);
 
-  bool leaves_samples_over() const { return fold_control.effective_train_fraction() < 1.0; }
-  unsigned validated_on(unsigned fold) const;
+  bool validates_on_left_overs() const { return folds() == 1 || fold_control.effective_train_fraction() < 1.0; }
   std::vector<unsigned> sizes_of_filled_folds() const;
 
   Tdataset dataset;

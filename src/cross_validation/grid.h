@@ -18,6 +18,15 @@ struct Tgrid_point {
   bool operator==(const Tgrid_point&) const = default;
 };
 
+// The two validation errors of a Neyman-Pearson problem: on the constrained class, which is +1 or else -1, and on the
+// other one.
+inline double false_alarm_rate(const Ttrain_val_info& info, int npl_class) {
+  return npl_class == 1 ? info.pos_val_error : info.neg_val_error;
+}
+inline double detection_error(const Ttrain_val_info& info, int npl_class) {
+  return npl_class == 1 ? info.neg_val_error : info.pos_val_error;
+}
+
 // The results of the search on one fold: a record and a solution per grid point. A point that the search has not
 // visited keeps a record without values. Every walk over a grid runs gamma outermost and lambda innermost, and of
 // equally good entries the first of that walk is the best.
@@ -37,7 +46,7 @@ class Tgrid {
   // Shapes the grid and writes the hyper-parameters into its records.
   void resize(const Tgrid_control& control);
 
-  unsigned size() const;  // of all points
+  unsigned size() const { return gammas() * weights() * lambdas(); }
   unsigned gammas() const { return train_val_infos.size(); }
   unsigned weights() const { return gammas() == 0 ? 0 : train_val_infos[0].size(); }
   unsigned lambdas() const { return weights() == 0 ? 0 : train_val_infos[0][0].size(); }
@@ -72,8 +81,8 @@ class Tgrid {
   // The searches return the first point if no record has a value.
   Tgrid_point get_best_entry() const;
   Tgrid_point get_entry_with_best_val_error() const;
-  // The least error on the other class among the entries whose error on `npl_class` meets the constraint. A constraint
-  // that no entry meets is relaxed until one does.
+  // The least detection error among the entries whose false-alarm rate meets the constraint. A constraint that no entry
+  // meets is relaxed until one does.
   Tgrid_point get_entry_with_best_npl_error(int npl_class, double constraint) const;
 
   Tcube<Tsvm_solution> solutions;

@@ -19,7 +19,7 @@ struct Tgrid_control {
   double max_gamma_unscaled = 5.0;
   bool scale_gamma = true;
   double spatial_scale_factor = 1.0;  // the cell's squared radius per dimension; moves the gammas by whole steps
-  std::vector<double> gamma_list;
+  std::vector<double> gamma_list{};
 
   // With one step, the end points are the negative and the positive weight. With more they, like the list, give
   // positive weights, and the two weights of a pair add up to 1.
@@ -28,7 +28,7 @@ struct Tgrid_control {
   bool geometric_weights = false;
   double max_weight = 1.0;
   double min_weight = 1.0;
-  std::vector<double> weight_list;
+  std::vector<double> weight_list{};
 
   unsigned lambda_steps = 10;
   double max_lambda = 0.1;
@@ -36,7 +36,7 @@ struct Tgrid_control {
   double min_lambda_unscaled = 0.001;
   bool scale_lambda = true;
   bool interpret_as_C = false;  // the values of the axis are C, and lambda = 1 / (2 C n)
-  std::vector<double> lambda_list;
+  std::vector<double> lambda_list{};
   unsigned train_size_per_fold = 0;  // that n
 
   // These raise an error rather than return a value that no solver can work with.

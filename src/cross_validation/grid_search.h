@@ -1,7 +1,6 @@
 #pragma once
 
 #include <limits>
-#include <string>
 #include <vector>
 
 #include "cross_validation/cv_control.h"
@@ -30,19 +29,20 @@ class Tgrid_search {
     ~Tsteps() = default;
   };
 
-  // Of `grid` only the shape matters. A backward search runs its lines from the smallest lambda to the largest.
+  // Of `grid`, which must have points, only the shape matters. Backward lines run from the smallest lambda up.
   Tgrid_search(const Tcv_control& cv_control, const Tgrid& grid, bool backward);
 
   void search_fold(Tsteps& steps);
 
  private:
   struct Tbest_gamma {
-    unsigned position;
+    int position = 0;
     double error = std::numeric_limits<double>::max();
   };
 
-  bool walk(Tsteps& steps, int first, int direction, const std::string& farewell);
-  bool search_gamma(Tsteps& steps, unsigned gamma);
+  bool is_on_axis(int gamma) const { return gamma >= 0 && gamma < gammas; }
+  bool walk(Tsteps& steps, int first, int direction);
+  bool search_gamma(Tsteps& steps, int gamma);
   double search_line(Tsteps& steps, unsigned gamma, unsigned weight) const;
   void vote();
 
