@@ -1,0 +1,90 @@
+#include "interfaces/configuration/config.h"
+
+#include "cross_validation/cv_control.h"
+#include "cross_validation/working_set_control.h"
+#include "foundation/console.h"
+#include "foundation/io/text_record.h"
+#include "interfaces/configuration/expansions.h"
+#include "interfaces/configuration/scenarios.h"
+#include "prediction/vote_control.h"
+
+namespace nimbar {
+
+void Tconfig::clear() {
+  params.clear();
+  set_all({{"DISPLAY", 0},
+           {"THREADS", 0},
+           {"GPUS", 0},
+           {"GRID_CHOICE", 0},
+           {"RANDOM_SEED", 1},
+           {"FOLDS_KIND", RANDOM},
+           {"FOLDS", 5},
+           {"RETRAIN_METHOD", SELECT_ON_EACH_FOLD},
+           {"VOTE_METHOD", 1},
+           {"VOTE_SCENARIO", VOTE_REGRESSION},
+           {"VORONOI", NO_PARTITION},
+           {"PARTITION_CHOICE", 0},
+           {"ADAPTIVITY_CONTROL", 0}});
+}
+
+void Tconfig::set(const std::string& key, const std::string& value) {
+  if (getI("CONFIG_DEBUG") > 0) flush_info("Config: Setting %s = %s\n", key.c_str(), value.c_str());
+  params[key] = parseEnum(value, key);
+  set_all(expansion_of(key, params[key]));
+}
+
+void Tconfig::set_all(const Tsettings& settings) {
+  for (const auto& [key, value] : settings) set(key, value);
+}
+
+void Tconfig::set_scenario(int scenario, const std::string& parameter) {
+  set_all(scenario_settings(scenario, parameter));
+}
+
+void Tconfig::set_grid(int choice) { set_all(grid_settings(choice)); }
+
+std::string Tconfig::get(const std::string& key, const std::string& if_absent) const {
+  return has(key) ? params.at(key) : if_absent;
+}
+
+int Tconfig::getI(const std::string& key, int if_absent) const {
+  return has(key) ? leading_integer(params.at(key)).value_or(0) : if_absent;
+}
+
+double Tconfig::getD(const std::string& key, double if_absent) const {
+  return has(key) ? leading_number(params.at(key)) : if_absent;
+}
+
+std::string Tconfig::getPrefixed(const std::string& key, const std::string& prefix) const {
+  return has(key) ? prefix + params.at(key) : "";
+}
+
+void Tconfig::write_to_file(FILE* fp) const {
+  if (fp == nullptr) return;
+  for (const auto& [key, value] : params)
+    if ((key + value).find('"') != std::string::npos)
+      flush_exit(ERROR_IO, "The configuration entry '%s' cannot be stored, since it holds a double quotation mark.",
+                 key.c_str());
+
+  const Trecord_writer write{fp};
+  write(static_cast<unsigned>(params.size()), line_end);
+  for (const auto& [key, value] : params) write(key, value, line_end);
+  write(line_end);
+}
+
+void Tconfig::read_from_file(FILE* fp) {
+  if (fp == nullptr) return;
+  const Trecord_reader read{fp};
+  unsigned count = 0;
+  read(count);
+
+  std::map<std::string, std::string> entries;
+  for (unsigned i = 0; i < count; i++) {
+    std::string key, value;
+    read(key, value);
+    entries[key] = value;
+  }
+  params = std::move(entries);
+}
+
+}  // namespace nimbar
