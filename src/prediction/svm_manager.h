@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cross_validation/grid.h"
+#include "cross_validation/working_set_manager.h"
+#include "foundation/padded_array.h"
+#include "prediction/full_run_info.h"
+#include "prediction/select_control.h"
+#include "prediction/svm_decision_function_manager.h"
+#include "prediction/test_control.h"
+#include "prediction/train_control.h"
+#include "prediction/training_data.h"
+
+namespace nimbar {
+
+class Tcv_manager;
+struct Tselection;
+
+// What one training run or selection has cost, in seconds.
+struct Tsvm_full_train_info {
+  double full_time = 0.0;
+  double file_time = 0.0;
+  double train_time = 0.0;             // of the searches or selections in the cells
+  Tsvm_train_val_info train_val_info;  // the sum of all their records
+};
+
+struct Tsvm_full_test_info {
+  double file_time = 0.0;
+  double full_time = 0.0;  // without the file time
+  unsigned number_of_tasks = 0;
+  unsigned number_of_all_tasks = 0;              // the prediction slots
+  std::vector<Tsvm_train_val_info> test_errors;  // per slot, as validation errors; none unless all samples have labels
+};
+
+// What a solution file holds, read but not yet part of any object.
+struct Tstored_solution {
+  bool has_samples = false;  // otherwise `data` are those of the reading object, scaled as the file says
+  Ttraining_data data;
+  Tsvm_decision_function_manager decision_function_manager;
+};
+
+// One model with its training data. Training divides the data into tasks and cells and searches the grid in each cell;
+// a selection turns the best grid points into decision functions; a test lets these vote. Each stage hands over to the
+// next in memory or through files, so that three processes can do the same as one object.
+//
+// The stored training run and the decision functions always belong to the object's present data and scaling: whatever
+// changes those drops them. Calls may come in any order, but must not overlap.
+class Tsvm_manager {
+ public:
+  template <class Tentry>
+  using Tper_cell = std::vector<std::vector<Tentry>>;  // [task][cell]
+
+  Tsvm_manager() = default;
+  ~Tsvm_manager();
+  Tsvm_manager(const Tsvm_manager&) = delete;
+  Tsvm_manager& operator=(const Tsvm_manager&) = delete;
+
+  // Drops the training run and the decision functions.
+  void clear();
+  // A borrowing set is copied; an owning one can be moved in.
+  void load(Tdataset training_set);
+
+  void train(const Ttrain_control& control, Tsvm_full_train_info& info);
+  // The decision functions in memory and in the solution file change only once all cells are done. A selection from
+  // files starts by clearing the object.
+  void select(const Tselect_control& control, Tsvm_full_train_info& info);
+  void test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info);
+
+  unsigned dim() const { return data.dim(); }
+  unsigned size() const { return data.samples().size(); }
+  unsigned decision_functions_size() const { return decision_function_manager.size(); }
+  // One prediction slot per task, after a slot 0 for their combination unless the tasks are of type FULL_SET.
+  unsigned number_of_all_tasks() const;
+
+  // The tasks and cells of the decision functions or, while there are none, of the training run.
+  const Tworking_set_manager& get_working_set_manager() const;
+  const Tsvm_decision_function_manager& get_decision_function_manager() const { return decision_function_manager; }
+  void replace_kernel_control(const Tkernel_control& kernel_control);
+
+  // These have one entry per fold. There are grids only after a training run that has stored its logs.
+  const Tper_cell<std::vector<Tgrid>>& get_stored_grids() const { return stored_grids; }
+  Tper_cell<std::vector<Tgrid::Tcube<Tsvm_train_val_info>>> get_list_of_train_info() const;
+  const Tper_cell<std::vector<Tsvm_train_val_info>>& get_list_of_select_info() const { return list_of_select_info; }
+
+  // Of the last test. All predictions stand in one row of slots per sample.
+  std::span<const double> get_predictions() const { return predictions; }
+  std::vector<double> get_predictions_for_task(unsigned slot) const;
+  std::vector<double> get_predictions_for_test_sample(unsigned sample) const;
+
+  const Tfull_run_info& get_run_info() const { return run_info; }
+  void display_run_statistics() const;
+
+  // The head of an auxiliary file: the settings, the scaling, and the tasks and cells of the training run.
+  void write_train_aux_to_file(FILE* fp) const;
+  void read_train_aux_from_file(FILE* fp);
+
+  // Solution files are of type ".sol" or, with the training samples, ".fsol"; the name of the stream tells which.
+  // Reading comes in two steps for callers who have more to read: the first changes nothing, the second cannot fail.
+  Tstored_solution read_solution(FILE* fp) const;
+  void adopt_solution(Tstored_solution solution);
+  void check_solution_can_be_written(const std::string& filename) const;
+
+  // Both steps at once. The object takes over the file's scaling and samples, whichever manager is filled.
+  void read_decision_function_manager_from_file(FILE* fp, bool& samples_read);
+  void read_decision_function_manager_from_file(Tsvm_decision_function_manager& manager, FILE* fp, bool& samples_read);
+  void read_decision_function_manager_from_file(Tsvm_decision_function_manager& manager, const std::string& filename,
+                                                double& seconds);
+  void write_decision_function_manager_to_file(FILE* fp) const;
+  void write_decision_function_manager_to_file(const Tsvm_decision_function_manager& manager, FILE* fp) const;
+  void write_decision_function_manager_to_file(const Tsvm_decision_function_manager& manager,
+                                               const std::string& filename, double& seconds) const;
+
+ private:
+  // A cell with the settings that are fitted to it.
+  struct Tcell {
+    unsigned task;
+    unsigned number;
+    Tdataset working_set{};
+    Tcv_control cv_control{};
+    Tsvm_solver_control solver_control{};
+    Tparallel_control parallel_control{};
+  };
+  struct Tselection_run;
+
+  void describe_data();
+
+  // Training, and the walk over the cells that a selection shares with it.
+  void divide_data();
+  void train_cells(Tsvm_full_train_info& info);
+  void train_common(double& cell_assign_time, const std::function<void(Tcell&)>& work);
+  Tcell prepare_cell(unsigned task, unsigned number, double& cell_assign_time) const;
+  double spatial_scale_factor(const Tcell& cell, unsigned cell_dim) const;
+
+  // Selection.
+  void check_selection(const Tselect_control& control) const;
+  void open_run_files(Tselection_run& run);
+  const std::vector<Tgrid>& get_train_controls(Tselection_run& run, Tcell& cell) const;
+  void select_in_cell(Tselection_run& run, Tcell& cell);
+  void count_boundary_hits(const Tcv_manager& cv_manager);
+  void display_boundary_hits(unsigned folds) const;
+  void build_decision_functions(Tselection_run& run, const Tcell& cell, const Tselection& selection) const;
+  void keep_decision_functions(Tselection_run& run);
+
+  // Testing.
+  void predict_in_chunks(const Tdataset& test_set, const Ttest_control& control, Tsvm_test_info& test_info,
+                         std::vector<Tsvm_train_val_info>* errors);
+  void record_test(const Tsvm_test_info& test_info, const Tsvm_full_test_info& info);
+
+  // Files.
+  static void write_summary(const std::string& filename, const char* mode, const std::string& text);
+  void start_run_files(double& file_time) const;
+  void store_train_controls(const Tfold_manager& fold_manager, const std::vector<Tgrid>& grids,
+                            double& file_time) const;
+  Tstored_solution read_solution(const std::string& filename, double& seconds) const;
+  void adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager);
+  void append_to_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
+                               double& seconds) const;
+
+  Ttraining_data data;
+  Tfull_run_info run_info;
+
+  Ttrain_control train_control;
+  Tworking_set_manager working_set_manager;
+  // Empty unless the training run was completed and has stored its logs.
+  Tper_cell<std::vector<Tgrid>> stored_grids;
+  Tper_cell<Tfold_manager> stored_fold_managers;
+
+  Tper_cell<std::vector<Tsvm_train_val_info>> list_of_select_info;
+  Tsvm_decision_function_manager decision_function_manager;
+
+  Tpadded_array predictions;
+  unsigned slots_of_predictions = 1;
+};
+
+}  // namespace nimbar
