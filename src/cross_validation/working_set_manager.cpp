@@ -145,7 +145,8 @@ void Tworking_set_manager::push_back(const Tsubset_info& working_set) {
   if (working_set_control.classification) task->labels = labels_of_classification_task(data);
   assign_cell(data, *task);
 
-  append(std::move(task));
+  tasks.push_back(std::move(task));
+  compute_working_set_numbers();
   working_set_control.number_of_tasks = number_of_tasks();
 }
 
@@ -161,8 +162,9 @@ void Tworking_set_manager::push_back(const Tworking_set_manager& other) {
       unlabelled->labels.clear();
       task = std::move(unlabelled);
     }
-    append(std::move(task));
+    tasks.push_back(std::move(task));
   }
+  compute_working_set_numbers();
 }
 
 void Tworking_set_manager::check_appendable(const Tworking_set_manager& other) const {
@@ -182,10 +184,12 @@ void Tworking_set_manager::check_appendable(const Tworking_set_manager& other) c
     flush_exit(ERROR_DATA_MISMATCH, "Trying to combine two working set managers that have different types of tasks.");
 }
 
-void Tworking_set_manager::append(std::shared_ptr<const Ttask> task) {
-  first_working_set_numbers.push_back(tasks.empty() ? 0 : total_number_of_working_sets());
-  for (const Tsubset_info& cell : task->cells) total_size_of_cells += cell.size();
-  tasks.push_back(std::move(task));
+// Goes on from the first task that has not been counted.
+void Tworking_set_manager::compute_working_set_numbers() {
+  for (unsigned t = first_working_set_numbers.size(); t < number_of_tasks(); t++) {
+    first_working_set_numbers.push_back(t == 0 ? 0 : first_working_set_numbers.back() + number_of_cells(t - 1));
+    for (const Tsubset_info& cell : tasks[t]->cells) total_size_of_cells += cell.size();
+  }
 }
 
 void Tworking_set_manager::check_task(unsigned task) const {

@@ -107,7 +107,7 @@ class Tworking_set_manager {
   void check_working_set_method();
   void push_back_pairs_of_classes();
   void push_back_classes_against_the_rest();
-  void append(std::shared_ptr<const Ttask> task);
+  void compute_working_set_numbers();
   void check_appendable(const Tworking_set_manager& other) const;
 
   // In all of these, `data` holds the samples of the task's working set, and an affiliation has a cell for each.
@@ -116,11 +116,12 @@ class Tworking_set_manager {
   Tsubset_info create_cover(const Tdataset& data, std::vector<double>& squared_radii) const;
   unsigned create_tree(const Tdataset& data, Ttask& task) const;
   void assign_cell_recursive(const Tsubset_info& numbers, unsigned cell_size, Tvoronoi_tree& tree) const;
+  static void determine_radii_from_tree(Ttask& task) { task.squared_radii = task.tree.squared_radii_of_cells(); }
   void fill_cells(const Tdataset& data, Ttask& task) const;
   std::vector<unsigned> create_random_chunk_affiliation(unsigned size, unsigned chunks) const;
   static std::vector<unsigned> create_voronoi_subset_affiliation(const Tdataset& data, const Tsample_blocks& centres);
   static std::vector<unsigned> create_voronoi_tree_affiliation(const Tdataset& data, const Tvoronoi_tree& tree);
-  static void assign_from_cell_affiliation(const std::vector<unsigned>& affiliation, Ttask& task);
+  void assign_from_cell_affiliation(const std::vector<unsigned>& affiliation, Ttask& task) const;
   static void assign_to_regions(const Tdataset& data, Ttask& task);
 
   static void append_regions(const Tsample& sample, const Ttask& task, std::vector<unsigned>& cells);

@@ -119,7 +119,7 @@ unsigned Tworking_set_manager::create_tree(const Tdataset& data, Ttask& task) co
   const auto cell_size = static_cast<unsigned>(control.size_of_cells * share);
   assign_cell_recursive(compose(task.working_set, positions), cell_size, task.tree);
   const unsigned cells = task.tree.determine_cell_numbers();
-  task.squared_radii = task.tree.squared_radii_of_cells();
+  determine_radii_from_tree(task);
   return cells;
 }
 
@@ -192,7 +192,10 @@ std::vector<unsigned> Tworking_set_manager::create_voronoi_tree_affiliation(cons
   return affiliation_of(data, [&](const Tsample& sample) { return tree.cell_of_sample(sample); });
 }
 
-void Tworking_set_manager::assign_from_cell_affiliation(const std::vector<unsigned>& affiliation, Ttask& task) {
+void Tworking_set_manager::assign_from_cell_affiliation(const std::vector<unsigned>& affiliation, Ttask& task) const {
+  if (affiliation.size() != task.working_set.size())
+    flush_exit(ERROR_DATA_STRUCTURE, "Cell affiliation size %zu does not match ws size %zu of task %d.",
+               affiliation.size(), task.working_set.size(), number_of_tasks());
   task.cells = grouped(task.working_set, affiliation, task.cells.size());
 }
 

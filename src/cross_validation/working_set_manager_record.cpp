@@ -87,8 +87,9 @@ void Tworking_set_manager::read_tasks(FILE* fp) {
     check_file_content(has_fitting_lists(*task), fp);
     attach_to_dataset(*task);
     if (routing() == Trouting::to_regions) restore_region_radii(*task);
-    append(task);
+    tasks.push_back(task);
   }
+  compute_working_set_numbers();
 }
 
 bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/datasets.h"
+#include "support/display_level.h"
 #include "support/records.h"
 
 namespace nimbar::test {
@@ -19,6 +20,7 @@ void set_cover(Tvoronoi_by_tree_node& node, const Tsubset_info& cover) {
 }  // namespace
 
 TEST(VoronoiTree, CellsAndRecordVisitTheLastChildFirst) {
+  const Tdisplay_level quiet(0);
   Tvoronoi_tree tree;
   EXPECT_EQ(record_of(tree), "0 \n0 \n0 \n0\n");
   set_cover(tree.node(Tvoronoi_tree::root), {1, 0, 4});
