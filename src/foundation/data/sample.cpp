@@ -43,12 +43,12 @@ double mixed_dot(const Tsample& sparse, std::span<const double> dense) {
 
 Tsample::Tsample(unsigned type, unsigned dim) {
   flush_info(7, "\nCreating an empty sample of type %d and dimension %d.", type, dim);
-  if (type == NLA || type == CSV || type == WSV || type == UCI) create(dim);
+  if (type == NLA || type == CSV || type == WSV || type == UCI) make_dense(dim);
   labeled = type != NLA;
 }
 
 Tsample::Tsample(const double* coordinates, unsigned dim, double sample_label) {
-  create(dim);
+  make_dense(dim);
   std::copy_n(coordinates, dim, dense_coords_.data());
   update_squared_norm();
   label = sample_label;
@@ -70,7 +70,7 @@ Tsample::Tsample(const Tsample& source, unsigned type) {
       if (value != 0.0) append_entry(i, value);
     });
   } else {
-    create(source.dim_);
+    make_dense(source.dim_);
     source.for_each_stored([&](unsigned i, double value) { dense_coords_[i] = value; });
   }
   label = source.label;
@@ -112,11 +112,8 @@ Tsample& Tsample::operator=(Tsample source) {
 Tsample::~Tsample() { trace_deletion(); }
 
 void Tsample::create(unsigned dim) {
-  check_array_length(dim);
   create();
-  dense_coords_ = Tpadded_array(dim);
-  sample_type_ = CSV;
-  dim_ = dim;
+  make_dense(dim);
 }
 
 void Tsample::create() {
@@ -214,6 +211,13 @@ Tsample Tsample::mapped(Tmap map) const {
   image.label = label;
   image.labeled = labeled;
   return image;
+}
+
+void Tsample::make_dense(unsigned dim) {
+  check_array_length(dim);
+  dense_coords_ = Tpadded_array(dim);
+  sample_type_ = CSV;
+  dim_ = dim;
 }
 
 void Tsample::append_entry(unsigned i, double value) {

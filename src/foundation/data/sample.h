@@ -83,6 +83,7 @@ class Tsample {
  private:
   template <class Tmap>
   Tsample mapped(Tmap map) const;
+  void make_dense(unsigned dim);
   void append_entry(unsigned i, double value);
   double& entry_for(unsigned i);
   void update_squared_norm();
