@@ -23,7 +23,7 @@ struct Tfull_run_info {
 
   unsigned number_of_tasks = 0;
   unsigned total_number_of_cells = 0;
-  std::vector<unsigned> number_of_cells_per_task;
+  std::vector<unsigned> number_of_cells_per_task{};
 
   // Sums of the folds whose selected value lay on the edge of its grid.
   unsigned hit_smallest_gamma = 0;
@@ -47,7 +47,7 @@ struct Tfull_run_info {
   double select_kernel_time = 0.0;
   double select_solver_time = 0.0;
 
-  std::vector<double> test_errors;  // one per prediction slot, test after test
+  std::vector<double> test_errors{};  // one per prediction slot, test after test
   double test_time = 0.0;
   double test_full_time = 0.0;
   double test_cell_assign_time = 0.0;

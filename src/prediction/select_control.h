@@ -23,12 +23,12 @@ struct Tselect_control {
   double npl_constraint = 1.0;
   unsigned weight_number = 0;  // the only pair of weights to consider, counted from 1; 0: all
 
-  std::string log_train_filename;
-  std::string aux_filename;
-  std::string sol_train_filename;
-  std::string log_select_filename;
-  std::string sol_filename;
-  std::string summary_log_filename;
+  std::string log_train_filename{};
+  std::string aux_filename{};
+  std::string sol_train_filename{};
+  std::string log_select_filename{};
+  std::string sol_filename{};
+  std::string summary_log_filename{};
 
  private:
   template <class Tsource, class Ttarget>

@@ -10,15 +10,15 @@ namespace nimbar {
 
 // The settings of a test.
 struct Ttest_control {
-  Tvote_control vote_control;
-  Tloss_control loss_control;
-  Tparallel_control parallel_control;
+  Tvote_control vote_control{};
+  Tloss_control loss_control{};
+  Tparallel_control parallel_control{};
 
   unsigned max_test_chunk_memory_in_MB = 2048;
 
-  std::string sol_filename;       // empty: the decision functions in memory are tested
-  std::string log_test_filename;  // for the caller; the library does not write it
-  std::string summary_log_filename;
+  std::string sol_filename{};       // empty: the decision functions in memory are tested
+  std::string log_test_filename{};  // for the caller; the library does not write it
+  std::string summary_log_filename{};
 };
 
 }  // namespace nimbar
