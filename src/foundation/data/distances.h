@@ -20,6 +20,7 @@ class Tsample_blocks {
   explicit Tsample_blocks(const Tdataset& dataset);
 
   unsigned size() const { return samples.size(); }
+  const Tsample& operator[](unsigned k) const { return samples[k]; }
 
   // Sets distances[k] for start <= k < stop, where start is a multiple of 8. The rest of the last block is overwritten
   // with values that mean nothing, so `distances` must be padded.
