@@ -11,7 +11,7 @@ namespace nimbar {
 namespace {
 
 unsigned lambda_path_mode_of(int warm_start) {
-  if (warm_start < static_cast<int>(SOLVER_INIT_KEEP)) return LAMBDA_PATH_NONE;
+  if (warm_start < SOLVER_INIT_KEEP) return LAMBDA_PATH_NONE;
   const bool shrinks = warm_start == SOLVER_INIT_SCALE_INVERSE || warm_start == SOLVER_INIT_SHRINK;
   return shrinks ? LAMBDA_PATH_BACKWARD : LAMBDA_PATH_FORWARD;
 }
@@ -105,7 +105,7 @@ void Tbasic_svm::take_grid_point(const Tsvm_train_val_info& info) {
   if (!solver_control.loss_weights_are_set) loss_function.set_weights(info.neg_weight, info.pos_weight);
   const double requested_clipping = solver_control.loss_control.clipp_value;
   validation_clipping =
-      requested_clipping == -1.0 ? std::max(std::abs(min_label), std::abs(max_label)) : requested_clipping;
+      requested_clipping == clip_at_largest_label ? std::max(std::abs(min_label), std::abs(max_label)) : requested_clipping;
   loss_function.set_clipp_value(validation_clipping);
   if (training_set_size == 0) return;
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #ifdef __x86_64__
 // GCC 12 warns about the registers that its own intrinsics leave undefined on purpose.
@@ -81,10 +82,27 @@ Tvalue mul_add(Tvalue a, Tvalue b, Tvalue c) {
   return values;
 }
 
+// Lane i of the result is lane source_of(i) of a and b put side by side.
+template <auto source_of>
+inline Tlanes shuffle(Tlanes a, Tlanes b) {
+  return [&]<std::size_t... lane>(std::index_sequence<lane...>) {
+    return __builtin_shufflevector(a, b, std::integral_constant<int, source_of(lane)>::value...);
+  }(std::make_index_sequence<lanes>());
+}
+
+// Combines all lanes, pair by pair, and leaves the result in each of them.
+template <unsigned distance = lanes / 2, class Tcombine>
+inline Tlanes fold(Tlanes values, Tcombine combine) {
+  if constexpr (distance == 0) {
+    return values;
+  } else {
+    constexpr auto partner_of = [](unsigned lane) { return lane ^ distance; };
+    return fold<distance / 2>(combine(values, shuffle<partner_of>(values, values)), combine);
+  }
+}
+
 [[maybe_unused]] inline double sum_of_lanes(Tlanes values) {
-  double sum = 0.0;
-  for (unsigned lane = 0; lane < lanes; lane++) sum += values[lane];
-  return sum;
+  return fold(values, [](Tlanes a, Tlanes b) { return a + b; })[0];
 }
 
 }  // namespace

@@ -86,14 +86,8 @@ void kernel_row(Texponent exponent, const double* distances, Tlabel_factors labe
 // The first or the second halves of two registers, dealt out in turn.
 template <unsigned half>
 inline Tlanes interleave(Tlanes a, Tlanes b) {
-  constexpr unsigned i = half * lanes / 2;
-#if defined(__AVX512F__)
-  return __builtin_shufflevector(a, b, i, i + 8, i + 1, i + 9, i + 2, i + 10, i + 3, i + 11);
-#elif defined(__AVX2__)
-  return __builtin_shufflevector(a, b, i, i + 4, i + 1, i + 5);
-#else
-  return __builtin_shufflevector(a, b, i, i + 2);
-#endif
+  constexpr auto source_of = [](unsigned lane) { return half * lanes / 2 + lane / 2 + lane % 2 * lanes; };
+  return shuffle<source_of>(a, b);
 }
 
 // A perfect shuffle of the rows, done log2(lanes) times, transposes a square of registers.

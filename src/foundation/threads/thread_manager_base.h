@@ -9,11 +9,11 @@ namespace nimbar {
 
 // One thread's piece [start_index, stop_index) of a range. In whole blocks it runs to stop_index_aligned.
 struct Tthread_chunk {
-  unsigned thread_id;
-  unsigned start_index;
-  unsigned stop_index;
-  unsigned stop_index_aligned;
-  unsigned length;
+  unsigned thread_id = 0;
+  unsigned start_index = 0;
+  unsigned stop_index = 0;
+  unsigned stop_index_aligned = 0;
+  unsigned length = 0;
 
   // A thread without work has none, even where the padding of the range falls to it.
   unsigned length_aligned() const { return length == 0 ? 0 : stop_index_aligned - start_index; }

@@ -63,6 +63,11 @@ class Tkernel : public Tthread_manager_base {
 
   // Adds the multiples of rows, in their order, to the given columns of a padded array.
   void add_rows(std::span<const Trow_multiple> multiples, const Tthread_chunk& columns, double* target);
+  // The same, starting from zeros.
+  void sum_rows(std::span<const Trow_multiple> multiples, const Tthread_chunk& columns, double* target) {
+    std::fill_n(target + columns.start_index, columns.length, 0.0);
+    add_rows(multiples, columns, target);
+  }
 
   // The other columns with the largest absolute values in row i, largest first. A list is made at the first width after
   // a `load` and serves all further ones.

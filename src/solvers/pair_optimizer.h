@@ -1,0 +1,249 @@
+#pragma once
+
+// The iteration of the hinge, quantile, least-squares and expectile solvers. Each maximises a dual
+//
+//     sum(alpha * label) - alpha' K alpha / 2 - sum(penalty(alpha)),
+//
+// possibly within a box, by exact steps on two coefficients at a time. Relies on K(i, i) = 1. It keeps
+//
+//     gradient = label - K alpha    and    norm_etc = sum(alpha * gradient - penalty(alpha)),
+//
+// and the duality gap is the slack of the primal problem minus norm_etc.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <concepts>
+#include <utility>
+
+#include "kernel/matrix/kernel.h"
+#include "kernel/records/svm_train_val_info.h"
+#include "solvers/sweeps.h"
+
+namespace nimbar {
+
+// What a pair step needs to know of a sample.
+struct Tcoordinate {
+  unsigned index;
+  double coefficient;
+  double gradient;
+};
+
+// New values for two coefficients, and the rise of the dual that they bring.
+struct Tpair_step {
+  double first;
+  double second;
+  double gain;
+};
+
+// For a pair that must not be chosen.
+inline Tpair_step no_step(Tcoordinate x, Tcoordinate y) { return {x.coefficient, y.coefficient, -INFINITY}; }
+
+// The small ways in which the solvers differ.
+struct Tsearch_habits {
+  // Neighbours are tried only while most of the steps end inside the box.
+  bool needs_free_steps = false;
+  // Of the two last candidates, the runner-up with the previous first index comes first.
+  bool pairs_runner_up_in_order = false;
+  // Every candidate asks for its two rows and the sweep for none, not the other way round. A cache can tell.
+  bool asks_rows_per_candidate = false;
+};
+
+template <class Tdual>
+concept two_coordinate_dual = requires(const Tdual dual, Tsweep sweep, Tcoordinate x, double value) {
+  { Tdual::habits } -> std::convertible_to<Tsearch_habits>;
+  { dual.sweep(sweep) } -> std::same_as<Tsweep_result>;
+  { dual.pair_step(x, x, value) } -> std::same_as<Tpair_step>;  // given the kernel entry of the two
+  { dual.penalty(value) } -> std::same_as<double>;
+};
+
+struct Tdual_state {
+  Tpadded_array& coefficients;
+  Tpadded_array& gradient;
+  const Tpadded_array& labels;
+};
+
+struct Tgap_terms {
+  double norm_etc = 0.0;
+  double slack_sum = 0.0;
+  // The best coefficient of each half of the samples, the better one first.
+  unsigned best = 0;
+  unsigned runner_up = 0;
+
+  double pd_gap() const { return slack_sum - norm_etc; }
+};
+
+// Tells when double precision has no more to give: for many steps the dual has not risen by a rounding error's worth,
+// and the gap has not been smaller than before.
+class Tstall_watch {
+ public:
+  explicit Tstall_watch(unsigned samples) : patience(samples + 100) {}
+
+  bool stalls_after(double gain, const Tgap_terms& gap) {
+    const double magnitude = total_gain + gap.slack_sum + std::abs(gap.norm_etc);
+    const bool progresses = magnitude + gain > magnitude || gap.pd_gap() < least_gap;
+    total_gain += gain;
+    least_gap = std::min(least_gap, gap.pd_gap());
+    idle_steps = progresses ? 0 : idle_steps + 1;
+    return idle_steps > patience;
+  }
+
+ private:
+  unsigned patience;
+  unsigned idle_steps = 0;
+  double total_gain = 0.0;
+  double least_gap = INFINITY;
+};
+
+template <two_coordinate_dual Tdual>
+class Tpair_optimizer {
+ public:
+  Tpair_optimizer(const Tdual& problem, Tdual_state arrays, Tkernel& training_kernel)
+      : dual(problem), state(arrays), kernel(training_kernel), size(arrays.coefficients.size()) {}
+
+  Tgap_terms compute_gap_from_scratch() {
+    gap.norm_etc = vector_loops().dot(state.coefficients.data(), state.gradient.data(), padded_length(size));
+    for (const double coefficient : state.coefficients) gap.norm_etc -= dual.penalty(coefficient);
+    kernel_row_1 = kernel_row_2 = state.labels.data();  // any finite values, as nothing has changed
+    sweep({0.0, 0.0}, [] {});
+    return gap;
+  }
+
+  // Needs more than one block of samples, so that both halves have some. Counts into the record.
+  void run(const Tgap_terms& start, double stop_eps, bool with_neighbours, Tsvm_train_val_info& info) {
+    gap = start;
+    if (!(gap.pd_gap() > stop_eps)) return;
+
+    Tstall_watch watch(size);
+    Tpair pair = first_pair();
+    for (unsigned iteration = 0; gap.pd_gap() > stop_eps && !watch.stalls_after(pair.step.gain, gap); iteration++) {
+      const bool searches_neighbours = with_neighbours && neighbours_pay_off(pair, iteration);
+      sweep(apply(pair), [&] { request_rows_for_sweep(pair); });
+      pair = best_candidate(pair);
+      if (!habits.asks_rows_per_candidate) kernel_row_1 = kernel.row(pair.first);
+      if (searches_neighbours) pair = improve_by_neighbours(pair, info);
+      if (habits.asks_rows_per_candidate) kernel_row_1 = kernel.row(pair.first);
+      kernel_row_2 = kernel.row(pair.second);
+      count_iteration(info);
+    }
+  }
+
+ private:
+  static constexpr Tsearch_habits habits = Tdual::habits;
+
+  struct Tpair {
+    unsigned first;
+    unsigned second;
+    Tpair_step step;
+  };
+
+  Tcoordinate coordinate(unsigned i) const { return {i, state.coefficients[i], state.gradient[i]}; }
+
+  Tpair solve(unsigned first, unsigned second, double entry) const {
+    return {first, second, dual.pair_step(coordinate(first), coordinate(second), entry)};
+  }
+
+  void request_rows(unsigned first, unsigned second) {
+    kernel_row_1 = kernel.row(first);
+    kernel_row_2 = kernel.row(second);
+  }
+
+  void request_rows_for_sweep(const Tpair& pair) {
+    if (!habits.asks_rows_per_candidate) request_rows(pair.first, pair.second);
+  }
+
+  Tpair first_pair() {
+    request_rows(gap.best, gap.runner_up);
+    return solve(gap.best, gap.runner_up, kernel_row_1[gap.runner_up]);
+  }
+
+  // Returns the changes of the two coefficients. The gradient is left to the sweep.
+  std::pair<double, double> apply(const Tpair& pair) {
+    const double first_change = move(pair.first, pair.step.first);
+    const double second_change = move(pair.second, pair.step.second);
+    gap.norm_etc -= 2.0 * first_change * second_change * kernel_row_1[pair.second];
+    return {first_change, second_change};
+  }
+
+  double move(unsigned i, double value) {
+    const double old_value = std::exchange(state.coefficients[i], value);
+    const double change = value - old_value;
+    gap.norm_etc += change * (2.0 * state.gradient[i] - state.labels[i] - change);
+    gap.norm_etc -= dual.penalty(value) - dual.penalty(old_value);
+    return change;
+  }
+
+  template <class Tbefore_half>
+  void sweep(std::pair<double, double> changes, Tbefore_half before_half) {
+    const auto sweep_half = [&](unsigned start, unsigned stop) {
+      before_half();
+      return dual.sweep({kernel_row_1, changes.first, kernel_row_2, changes.second, state.gradient.data(),
+                         state.coefficients.data(), start, stop});
+    };
+    const unsigned middle = padded_length(divided_upwards(size, 2));
+    const Tsweep_result low = sweep_half(0, middle);
+    const Tsweep_result high = sweep_half(middle, padded_length(size));
+    gap.slack_sum = low.slack + high.slack;
+    gap.best = high.gain > low.gain ? high.winner : low.winner;
+    gap.runner_up = high.gain > low.gain ? low.winner : high.winner;
+  }
+
+  // The entry is read from the row of `at_hand`, one of the two, which has the better chance to be in the processor's
+  // cache.
+  Tpair candidate(unsigned first, unsigned second, unsigned at_hand) {
+    if (!habits.asks_rows_per_candidate) return solve(first, second, kernel.entry(at_hand, first + second - at_hand));
+    request_rows(first, second);
+    return solve(first, second, at_hand == first ? kernel_row_1[second] : kernel_row_2[first]);
+  }
+
+  static void keep_better(Tpair& choice, const Tpair& rival) {
+    if (rival.step.gain > choice.step.gain) choice = rival;
+  }
+
+  Tpair best_candidate(const Tpair& previous) {
+    Tpair choice = candidate(gap.best, gap.runner_up, gap.best);
+    for (const unsigned partner : {previous.first, previous.second})
+      keep_better(choice, candidate(gap.best, partner, partner));
+
+    const auto [early, late] = habits.pairs_runner_up_in_order ? std::pair(previous.first, previous.second)
+                                                               : std::pair(previous.second, previous.first);
+    for (const unsigned partner : {early, late}) keep_better(choice, candidate(gap.runner_up, partner, partner));
+    return choice;
+  }
+
+  // Where it depends on free steps: while more than 14 of the 20 coefficients of the last ten steps ended free.
+  bool neighbours_pay_off(const Tpair& pair, unsigned iteration) {
+    if constexpr (habits.needs_free_steps) {
+      free_update_count += dual.is_free(pair.first, pair.step.first) + dual.is_free(pair.second, pair.step.second);
+      if (iteration % 10 == 0) NN_search_active = std::exchange(free_update_count, 0) > 14;
+    }
+    return NN_search_active;
+  }
+
+  Tpair improve_by_neighbours(const Tpair& pair, Tsvm_train_val_info& info) {
+    Tpair choice = pair;
+    for (const unsigned neighbour : kernel.get_kNNs(pair.first))
+      keep_better(choice, candidate(pair.first, neighbour, pair.first));
+    info.tries_2D++;
+    info.hits_2D += choice.step.gain > pair.step.gain;
+    return choice;
+  }
+
+  static void count_iteration(Tsvm_train_val_info& info) {
+    info.train_iterations += info.train_iterations < INT_MAX;
+    info.train_updates += 2;
+  }
+
+  const Tdual dual;
+  const Tdual_state state;
+  Tkernel& kernel;
+  const unsigned size;
+
+  Tgap_terms gap;
+  const double* kernel_row_1 = nullptr;  // of the two indices of the current pair
+  const double* kernel_row_2 = nullptr;
+  bool NN_search_active = !habits.needs_free_steps;
+  unsigned free_update_count = 0;
+};
+
+}  // namespace nimbar
