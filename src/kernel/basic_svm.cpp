@@ -18,7 +18,8 @@ unsigned lambda_path_mode_of(int warm_start) {
 
 void check_finite_and_positive(const char* name, double value) {
   if (!(std::isfinite(value) && value > 0.0))
-    flush_exit(ERROR_DATA_MISMATCH, "Trying to train with %s = %g, which is not a finite, positive number.", name, value);
+    flush_exit(ERROR_DATA_MISMATCH, "Trying to train with %s = %g, which is not a finite, positive number.", name,
+               value);
 }
 
 void multiply(Tpadded_array& values, const Tthread_chunk& chunk, double factor) {
@@ -104,8 +105,8 @@ void Tbasic_svm::take_grid_point(const Tsvm_train_val_info& info) {
 
   if (!solver_control.loss_weights_are_set) loss_function.set_weights(info.neg_weight, info.pos_weight);
   const double requested_clipping = solver_control.loss_control.clipp_value;
-  validation_clipping =
-      requested_clipping == clip_at_largest_label ? std::max(std::abs(min_label), std::abs(max_label)) : requested_clipping;
+  validation_clipping = requested_clipping == clip_at_largest_label ? std::max(std::abs(min_label), std::abs(max_label))
+                                                                    : requested_clipping;
   loss_function.set_clipp_value(validation_clipping);
   if (training_set_size == 0) return;
 

@@ -15,8 +15,8 @@ struct Tbox_dual {
   static double penalty(double) { return 0.0; }
   bool is_free(unsigned i, double value) const { return lower < value && value < upper[i]; }
 
-  // With the kernel entry t. If the unconstrained optimum is outside the box, the best point lies on an edge whose bound
-  // it violates.
+  // With the kernel entry t. If the unconstrained optimum is outside the box, the best point lies on an edge whose
+  // bound it violates.
   Tpair_step pair_step(Tcoordinate x, Tcoordinate y, double t) const {
     if (x.index == y.index) return step_to(x, y, t, x.coefficient, clamped(y, y.coefficient + y.gradient));
     if (t == 1.0) return step_of_twins(x, y);
@@ -28,7 +28,8 @@ struct Tbox_dual {
     const double free_y = y.coefficient + (y.gradient - t * x.gradient) * q;
     const double bound_x = clamped(x, free_x), bound_y = clamped(y, free_y);
 
-    if (bound_x == free_x) return bound_y == free_y ? step_to(x, y, t, free_x, free_y) : with_second_at(x, y, t, bound_y);
+    if (bound_x == free_x)
+      return bound_y == free_y ? step_to(x, y, t, free_x, free_y) : with_second_at(x, y, t, bound_y);
     return bound_y == free_y ? with_first_at(x, y, t, bound_x) : best_of_two_edges(x, y, t, bound_x, bound_y);
   }
 
@@ -49,7 +50,8 @@ struct Tbox_dual {
   }
 
   Tpair_step best_of_two_edges(Tcoordinate x, Tcoordinate y, double t, double bound_x, double bound_y) const {
-    const Tpair_step first_on_bound = with_first_at(x, y, t, bound_x), second_on_bound = with_second_at(x, y, t, bound_y);
+    const Tpair_step first_on_bound = with_first_at(x, y, t, bound_x),
+                     second_on_bound = with_second_at(x, y, t, bound_y);
     return first_on_bound.gain > second_on_bound.gain ? first_on_bound : second_on_bound;
   }
 

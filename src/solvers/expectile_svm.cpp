@@ -64,7 +64,8 @@ void Texpectile_svm::reserve(Tsvm_solver_control& control, const Tparallel_contr
 void Texpectile_svm::take_level(const Tsvm_train_val_info& info) {
   tau = level_of(info);
   if (tau == 0.0 || tau == 1.0)
-    flush_exit(ERROR_DATA_MISMATCH, "Trying to train for the expectile of level %g; both weights must be positive.", tau);
+    flush_exit(ERROR_DATA_MISMATCH, "Trying to train for the expectile of level %g; both weights must be positive.",
+               tau);
   centre_labels(expectile({training_label_ALGD.begin(), training_label_ALGD.end()}, tau));
 }
 

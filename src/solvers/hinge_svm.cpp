@@ -114,7 +114,8 @@ void Thinge_svm::get_val_error(Tsvm_train_val_info& info) const {
   Tbox_svm::get_val_error(info);
   info.neg_val_error =
       class_error(-1.0, validation_label_ALGD, validation_prediction_ALGD, offset, info.neg_train_error);
-  info.pos_val_error = class_error(1.0, validation_label_ALGD, validation_prediction_ALGD, offset, info.pos_train_error);
+  info.pos_val_error =
+      class_error(1.0, validation_label_ALGD, validation_prediction_ALGD, offset, info.pos_train_error);
 }
 
 }  // namespace nimbar

@@ -87,7 +87,8 @@ template <auto source_of>
 inline Tlanes shuffle(Tlanes a, Tlanes b) {
   return [&]<std::size_t... lane>(std::index_sequence<lane...>) {
     return __builtin_shufflevector(a, b, std::integral_constant<int, source_of(lane)>::value...);
-  }(std::make_index_sequence<lanes>());
+  }
+  (std::make_index_sequence<lanes>());
 }
 
 // Combines all lanes, pair by pair, and leaves the result in each of them.

@@ -32,7 +32,8 @@ void Tmatrix_store::report_size(unsigned columns) const {
   } else if (model == LINE_BY_LINE) {
     flush_info(4, "\nRectengular matrix of size %d x %d (aligned %d x %d) built.", rows, columns, rows, aligned);
   } else if (model == BLOCK) {
-    flush_info(4, "\nBlocked rectengular matrix of size %d x %d (aligned %d x %d) built.", rows, columns, rows, aligned);
+    flush_info(4, "\nBlocked rectengular matrix of size %d x %d (aligned %d x %d) built.", rows, columns, rows,
+               aligned);
   } else {
     flush_info(4, "\nRectengular cache matrix of size %d x %d (aligned %d x %d) built.", rows, columns, rows, aligned);
   }
