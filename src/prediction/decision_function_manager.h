@@ -73,6 +73,7 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   // them to `convert_evaluations_to_predictions`, in batches of any size.
   virtual void make_evaluations(const std::vector<Tsubset_info>& groups) = 0;
 
+  std::size_t first_function_of(unsigned task, unsigned cell) const;
   void find_route(unsigned test_sample, Troute& route) const;
   void convert_evaluations_to_predictions(const Troute& route, const Tevaluations& evaluations);
 
@@ -83,6 +84,8 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   Tsvm_test_info test_info;
 
  private:
+  class Ttest_errors;
+
   // What a task answers for a negative, a positive and a tied vote.
   struct Ttask_labels {
     double of_vote(double vote) const { return vote == 0.0 ? default_label : vote < 0.0 ? negative : positive; }
@@ -108,8 +111,9 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   void check_integrity() const;
   void note_change();
   void end_run();
-  std::size_t first_function_of(unsigned task, unsigned cell) const;
-  std::span<const Tsvm_decision_function> functions_of(unsigned task, unsigned cell) const;
+  std::span<const Tsvm_decision_function> functions_of(unsigned task, unsigned cell) const {
+    return {&decision_functions[first_function_of(task, cell)], number_of_folds_};
+  }
   unsigned working_set_type() const { return working_set_manager.get_working_set_control().working_set_selection; }
   unsigned slot_of(unsigned task) const { return working_set_type() == FULL_SET ? task : task + 1; }
 
@@ -118,32 +122,20 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   void setup(Tvote_control vote_settings);
   void run_team();
   void thread_entry() override;
-  std::vector<Tsubset_info> group_by_route(const Tthread_chunk& chunk) const;
-  void compute_weights();
+  std::vector<Tsubset_info> group_by_route(const Tthread_chunk& chunk);
 
   // The vote.
+  void compute_weights();
+  void display_weights(unsigned task, unsigned cell) const;
   void compute_task_labels();
   Tvote vote(const Troute& route, unsigned task, const Tevaluations& evaluations, unsigned sample) const;
   void make_final_predictions(const Tthread_chunk& chunk);
   void make_final_predictions_most(const Tthread_chunk& chunk);
   void make_final_predictions_best(const Tthread_chunk& chunk);
   void make_final_predictions_average(const Tthread_chunk& chunk);
+  std::span<double> slots_of(unsigned test_sample);
   double label_of_prediction(unsigned task, double prediction) const;
   double label_of_OvA_task(unsigned task) const { return training_labels[task % training_labels.size()]; }
-
-  // The errors.
-  template <class Tvisit>
-  void for_labelled_samples(unsigned slot, Tvisit visit) const;
-  std::vector<Tsvm_train_val_info> compute_multi_class_errors(Tloss_control loss, bool use_weights_from_training) const;
-  std::vector<Tsvm_train_val_info> compute_NPL_errors(const Tloss_control& loss) const;
-  std::vector<Tsvm_train_val_info> compute_plain_errors(Tloss_control loss, bool use_weights_from_training) const;
-  double compute_error_for_task(unsigned slot, Tloss_control loss, bool use_weights_from_training) const;
-  double compute_AvA_error_for_task(unsigned task) const;
-  double compute_OvA_error_for_task(unsigned task) const;
-  Tsvm_train_val_info compute_NPL_error_for_task(const Tloss_control& loss, unsigned slot, int npl_class) const;
-  Tsvm_train_val_info compute_two_class_error_for_task(Tloss_control loss, unsigned slot) const;
-  const Tsvm_decision_function& first_trained_function_of(unsigned task) const;
-  bool predicts_on_changed_labels() const;
 
   Tworking_set_manager working_set_manager;
   unsigned number_of_folds_ = 0;

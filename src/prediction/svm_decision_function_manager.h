@@ -51,7 +51,7 @@ class Tsvm_decision_function_manager : public Tdecision_function_manager {
   void setup_internal() override;
   void make_evaluations(const std::vector<Tsubset_info>& groups) override;
 
-  void display_support_vectors() const;
+  void display_support_vectors();
   std::string common_hierarchy_filename() const;
   void read_hierarchy(const std::string& filename);
   void find_gammas();
