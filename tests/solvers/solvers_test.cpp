@@ -1,0 +1,150 @@
+#include "solvers/solver_run.h"
+#include "support/display_level.h"
+#include "support/output.h"
+
+namespace nimbar::test {
+
+namespace {
+
+Tdataset on_a_line(const std::vector<double>& labels) {
+  std::vector<Tpoint> points;
+  for (unsigned i = 0; i < labels.size(); i++) points.push_back({0.3 * i});
+  return dataset_of(points, labels);
+}
+
+}  // namespace
+
+TEST(Solvers, EightSamplesGiveAConstantAndItsErrors) {
+  struct Tcase {
+    unsigned solver_type;
+    std::vector<double> labels;
+    double constant, error;
+  };
+  const std::vector<double> skewed = {1, 1, 1, 1, 2, 2, 3, 5};
+  for (const Tcase& c : {Tcase{SVM_HINGE_2D, {-1, -1, -1, -1, -1, 1, 1, 1}, -1, 3.0 / 8},
+                         Tcase{SVM_HINGE_2D, {-1, 1}, 1, 0.5}, Tcase{SVM_LS_2D, skewed, 2, 14.0 / 8},
+                         Tcase{SVM_QUANTILE, skewed, 1.5, 1.0}, Tcase{SVM_EXPECTILE_2D, skewed, 2, 14.0 / 8}}) {
+    const Tdisplay_level level(4);
+    Tsolver_run run(c.solver_type, on_a_line(c.labels), on_a_line(c.labels));
+    std::vector<Tsolved> line;
+    EXPECT_TRUE(contains(output_of([&] { line = run.solve({0.1, 0.01}); }), "size is not greater than 8."));
+    for (const Tsolved& point : line) {
+      EXPECT_EQ(point.solution.size(), 0u);
+      EXPECT_DOUBLE_EQ(point.solution.offset, c.constant) << c.solver_type;
+      EXPECT_DOUBLE_EQ(point.info.train_error, c.error) << c.solver_type;
+      EXPECT_DOUBLE_EQ(point.info.val_error, c.error) << c.solver_type;
+    }
+  }
+}
+
+TEST(Solvers, WithoutTrainingSamplesTheErrorsHaveNoValue) {
+  for (unsigned type = 0; type < SOLVER_TYPES_MAX; type++) {
+    Tsolver_run run(type, {}, on_a_line({1, -1}));
+    run.threads = 3;
+    const Tsolved point = run.solve({0.1})[0];
+    EXPECT_EQ(point.info.train_error, -1.0) << type;
+    EXPECT_EQ(point.info.val_error, -1.0) << type;
+    EXPECT_EQ(point.solution.size(), 0u);
+  }
+}
+
+TEST(Solvers, RefuseStartMethodsThatTheyDoNotHave) {
+  const auto error_for = [](unsigned type, int cold, int warm) {
+    Tsolver_run run(type, data_for(type, 12, 1));
+    run.control.cold_start = cold, run.control.warm_start = warm;
+    return error_of([&] { run.solve({0.1, 0.01}); });
+  };
+  EXPECT_EQ(error_for(SVM_QUANTILE, 0, 1),
+            "\nQuantile solver must not be warm started by method 1.\nAllowed methods 0, 2, 3, 4, 5, and 6.");
+  EXPECT_EQ(error_for(SVM_LS_2D, 1, 2),
+            "\nLeast squares solver must not be cold started by method 1.\nAllowed methods are 0.");
+  EXPECT_EQ(error_for(SVM_EXPECTILE_2D, 0, 4),
+            "\nExpectile solver must not be warm started by method 4.\nAllowed methods are 0 and 2.");
+  EXPECT_EQ(error_for(KERNEL_RULE, 0, 2),
+            "\nKernel rule must not be warm started by method 2.\nAllowed methods are 0.");
+  EXPECT_EQ(error_for(SVM_HINGE_2D, 0, 7), "Unknown solver initialization method 7 for hinge-SVM solver.");
+  EXPECT_EQ(error_for(SVM_HINGE_2D, 4, 4), "Unknown solver initialization method 4 for hinge-SVM solver.");
+}
+
+TEST(Solvers, RefuseGridPointsAndLabelsThatMakeNoProblem) {
+  struct Tcase {
+    unsigned solver_type, data_type;
+    double gamma, lambda, neg_weight, pos_weight;
+    const char* message;
+  };
+  for (const Tcase& c : {Tcase{SVM_HINGE_2D, SVM_LS_2D, 1, 0.1, 1, 1, "needs the labels -1 and 1"},
+                         Tcase{SVM_HINGE_2D, SVM_HINGE_2D, 1, 0.1, NAN, 1, "class weight"},
+                         Tcase{SVM_QUANTILE, SVM_LS_2D, 1, 0.1, 0, 0, "define no level"},
+                         Tcase{SVM_EXPECTILE_2D, SVM_LS_2D, 1, 0.1, 0, 1, "both weights must be positive"},
+                         Tcase{SVM_LS_2D, SVM_LS_2D, 0, 0.1, 1, 1, "gamma = 0"},
+                         Tcase{SVM_LS_2D, SVM_LS_2D, 1, INFINITY, 1, 1, "lambda = inf"},
+                         Tcase{SVM_LS_2D, SVM_LS_2D, 1, 1e-320, 1, 1, "C = inf"}}) {
+    Tsolver_run run(c.solver_type, data_for(c.data_type, 20, 1));
+    run.gamma = c.gamma, run.neg_weight = c.neg_weight, run.pos_weight = c.pos_weight, run.threads = 3;
+    const std::string report = report_of([&] { run.solve({c.lambda}); });
+    EXPECT_TRUE(contains(report, "DATA MISMATCH ERROR"));
+    EXPECT_TRUE(contains(report, c.message));
+  }
+}
+
+TEST(HingeSvm, CountsErrorsPerClassAndBoundedCoefficients) {
+  Tsolver_run run(SVM_HINGE_2D, data_for(SVM_HINGE_2D, 50, 1));
+  run.validation = run.training.subset(run.training.create_subset_info_with_label(1.0));
+  const Tsolved point = run.solve({0.01})[0];
+
+  double members[2] = {}, errors[2] = {};
+  for (unsigned i = 0; i < 50; i++) {
+    const bool positive = run.training[i].label > 0;
+    members[positive]++;
+    errors[positive] += (run.value(point.solution, run.training[i]) >= 0) != positive;
+  }
+  EXPECT_EQ(point.info.neg_train_error, errors[0] / members[0]);
+  EXPECT_EQ(point.info.pos_val_error, errors[1] / members[1]);
+  EXPECT_EQ(point.info.neg_val_error, point.info.neg_train_error);  // there is no negative validation sample
+  EXPECT_EQ(point.info.bSVs, std::ranges::count_if(point.solution.coefficient, [](double a) { return a * a == 1.0; }));
+}
+
+TEST(HingeSvm, AWarmStartCorrectsTheGradientByTheFewerRows) {
+  Tsolver_run run(SVM_HINGE_2D, data_for(SVM_HINGE_2D, 60, 1), data_for(SVM_HINGE_2D, 10, 2));
+  const std::vector<Tsolved> line = run.solve({10.0, 5.0, 0.01, 0.005, 1e-6, 1e-7});
+  EXPECT_EQ(line[0].info.init_iterations, 60u);
+  EXPECT_EQ(line[1].info.val_iterations, 0u);  // the full box is still the optimum, and was only scaled
+  for (unsigned l = 1; l < line.size(); l++) {
+    const unsigned bounded = line[l - 1].info.bSVs, free = line[l - 1].info.SVs - bounded;
+    EXPECT_EQ(line[l].info.init_iterations, free < bounded ? free + 1 : bounded) << l;
+  }
+}
+
+TEST(KernelRule, SumsTheCentredLabelsAndReportsTheLossOfThatSum) {
+  Tsolver_run run(KERNEL_RULE, on_a_line({1, 1, -1}), on_a_line({1, -1}));
+  run.control.loss_control = {.type = LEAST_SQUARES_LOSS, .clipp_value = no_clipping};
+  run.threads = 3;
+  for (const Tsolved& point : run.solve({0.1, 0.01})) {
+    ASSERT_EQ(point.solution.size(), 3u);
+    EXPECT_DOUBLE_EQ(point.solution.offset, 1.0 / 3);
+    EXPECT_DOUBLE_EQ(point.solution.coefficient[0], 2.0 / 3);
+    EXPECT_DOUBLE_EQ(point.solution.coefficient[2], -4.0 / 3);
+
+    const auto error_on = [&](const Tdataset& data) {
+      double sum = 0.0;
+      for (unsigned i = 0; i < data.size(); i++) sum += std::pow(data[i].label - run.value(point.solution, data[i]), 2);
+      return sum / data.size();
+    };
+    EXPECT_NEAR(point.info.train_error, error_on(run.training), 1e-14);
+    EXPECT_NEAR(point.info.val_error, error_on(run.validation), 1e-14);
+  }
+}
+
+TEST(TemplateSvm, SaysThatItIsNotImplementedAndPredictsZero) {
+  const Tdisplay_level level(1);
+  Tsolver_run run(SVM_TEMPLATE, on_a_line({1, -2}), on_a_line({2}));
+  std::vector<Tsolved> line;
+  EXPECT_TRUE(contains(output_of([&] { line = run.solve({0.1, 0.01}); }), "\nThe template solver is not implemented."));
+  EXPECT_EQ(line[0].info.init_iterations, 1u);
+  EXPECT_EQ(line[1].info.init_iterations, 0u);
+  EXPECT_EQ(line[1].solution.size(), 0u);
+  EXPECT_EQ(line[1].info.train_error, 2.5);
+  EXPECT_EQ(line[1].info.val_error, 4.0);
+}
+
+}  // namespace nimbar::test
