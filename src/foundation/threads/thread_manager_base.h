@@ -39,7 +39,7 @@ class Tthread_manager_base {
   void clear_threads();
   unsigned team_size() const { return team_size_; }
   // The request that gives another manager a team of the same size.
-  Tparallel_control get_parallel_control() const { return {.threads = parallel_control.threads}; }
+  Tparallel_control get_parallel_control() const { return {.threads = registered ? parallel_control.threads : 1}; }
 
   static unsigned thread_id() { return thread_id_; }
   static bool is_first_thread() { return thread_id_ == 0; }
