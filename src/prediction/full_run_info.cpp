@@ -1,0 +1,78 @@
+#include "prediction/full_run_info.h"
+
+#include <initializer_list>
+
+#include "foundation/console.h"
+
+namespace nimbar {
+
+namespace {
+
+std::string text_of(unsigned count) { return formatted("%u", count); }
+std::string text_of(double value) { return formatted("%.7f", value); }
+
+struct Tline {
+  template <class Tvalue>
+  Tline(const char* label, Tvalue value) : text(label + text_of(value)) {}
+
+  template <class Tvalue>
+  Tline(const char* label, const std::vector<Tvalue>& values) : text(label) {
+    for (const Tvalue value : values) text.append(" ").append(text_of(value));
+  }
+
+  std::string text;
+};
+
+std::string paragraph(std::initializer_list<Tline> lines) {
+  std::string text;
+  for (const Tline& line : lines) text += line.text + "\n";
+  return text + "\n";
+}
+
+}  // namespace
+
+std::string Tfull_run_info::displaystring_pre_train() const {
+  return paragraph({{"data dim                 = ", data_dim},
+                    {"training set size        = ", training_set_size},
+                    {"number of labels         = ", number_of_labels},
+                    {"number of tasks          = ", number_of_tasks},
+                    {"total number of cells    = ", total_number_of_cells},
+                    {"number of cells per task =", number_of_cells_per_task}});
+}
+
+std::string Tfull_run_info::displaystring_post_train() const {
+  return paragraph({{"train full time        = ", train_full_time},
+                    {"train time             = ", train_time},
+                    {"train partition time   = ", train_partition_time},
+                    {"train cell_assign time = ", train_cell_assign_time},
+                    {"train kernel time      = ", train_kernel_time},
+                    {"train solver time      = ", train_solver_time},
+                    {"train validation time  = ", train_validation_time}});
+}
+
+std::string Tfull_run_info::displaystring_post_select() const {
+  return paragraph({{"hit largest gamma   = ", hit_largest_gamma},
+                    {"hit smallest gamma  = ", hit_smallest_gamma},
+                    {"hit largest lambda  = ", hit_largest_lambda},
+                    {"hit smallest lambda = ", hit_smallest_lambda},
+                    {"hit largest weight  = ", hit_largest_weight},
+                    {"hit smallest weight = ", hit_smallest_weight}}) +
+         paragraph({{"select full time        = ", select_full_time},
+                    {"select time             = ", select_time},
+                    {"select cell_assign time = ", select_cell_assign_time},
+                    {"select kernel time      = ", select_kernel_time},
+                    {"select solver time      = ", select_solver_time}});
+}
+
+std::string Tfull_run_info::displaystring_post_test() const {
+  return paragraph({{"test set size         = ", test_set_size},
+                    {"test full time        = ", test_full_time},
+                    {"test time             = ", test_time},
+                    {"test cell assign time = ", test_cell_assign_time},
+                    {"test kernel time      = ", test_kernel_time},
+                    {"test eval time        = ", test_eval_time},
+                    {"test misc time        = ", test_misc_time},
+                    {"test errors           =", test_errors}});
+}
+
+}  // namespace nimbar

@@ -1,0 +1,74 @@
+#include "prediction/svm_manager.h"
+
+#include <utility>
+
+#include "foundation/console.h"
+#include "foundation/data/dataset_info.h"
+
+namespace nimbar {
+
+Tsvm_manager::~Tsvm_manager() {
+  flush_info(5, "\nDestroying an object of type Tsvm_manager ...");
+  clear();
+  flush_info(5, "\nTsvm_manager destroyed.");
+}
+
+void Tsvm_manager::clear() {
+  working_set_manager.clear();
+  stored_grids.clear();
+  stored_fold_managers.clear();
+  decision_function_manager.clear();
+}
+
+void Tsvm_manager::load(Tdataset training_set) {
+  clear();
+  if (!training_set.owns_samples())
+    flush_info(5, "\nCopying an object of type Tdataset of size %d.", training_set.size());
+  training_set.enforce_ownership();
+  data = Ttraining_data(std::move(training_set));
+  run_info.clear();
+  describe_data();
+}
+
+void Tsvm_manager::describe_data() {
+  run_info.data_dim = dim();
+  run_info.training_set_size = size();
+  run_info.number_of_labels =
+      data.samples().is_classification_data() ? Tdataset_info(data.samples()).label_list.size() : 0;
+}
+
+const Tworking_set_manager& Tsvm_manager::get_working_set_manager() const {
+  return decision_functions_size() > 0 ? decision_function_manager.get_working_set_manager() : working_set_manager;
+}
+
+unsigned Tsvm_manager::number_of_all_tasks() const {
+  const Tworking_set_manager& division = get_working_set_manager();
+  return division.number_of_tasks() + (division.get_working_set_control().working_set_selection == FULL_SET ? 0 : 1);
+}
+
+void Tsvm_manager::replace_kernel_control(const Tkernel_control& kernel_control) {
+  train_control.solver_control.validation_kernel_control = kernel_control;
+  train_control.solver_control.training_kernel_control = kernel_control;
+  decision_function_manager.replace_kernel_control(kernel_control);
+}
+
+auto Tsvm_manager::get_list_of_train_info() const -> Tper_cell<std::vector<Tgrid::Tcube<Tsvm_train_val_info>>> {
+  Tper_cell<std::vector<Tgrid::Tcube<Tsvm_train_val_info>>> records;
+  for (const auto& cells : stored_grids) {
+    auto& records_of_task = records.emplace_back();
+    for (const std::vector<Tgrid>& grids : cells) {
+      auto& records_of_cell = records_of_task.emplace_back();
+      for (const Tgrid& grid : grids) records_of_cell.push_back(grid.train_val_infos);
+    }
+  }
+  return records;
+}
+
+void Tsvm_manager::display_run_statistics() const {
+  flush_info(1, "\n\n%s", run_info.displaystring_pre_train().c_str());
+  flush_info(1, "\n%s\n", run_info.displaystring_post_train().c_str());
+  flush_info(1, "\n%s\n", run_info.displaystring_post_select().c_str());
+  flush_info(1, "\n%s\n", run_info.displaystring_post_test().c_str());
+}
+
+}  // namespace nimbar

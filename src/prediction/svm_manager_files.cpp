@@ -1,0 +1,202 @@
+// The files of a run, all plain text:
+//
+//     auxiliary file        the settings, the scaling, the tasks and cells; then per cell its folds
+//     train log             per cell and fold one line for each grid point
+//     train solution file   per cell a count, then the solutions in the order of the train log
+//     select log            per cell the selected lines
+//     solution file         the scaling and the decision functions; in a ".fsol" file after the scaled samples
+//     summary log           the texts of Tfull_run_info
+
+#include <utility>
+
+#include "foundation/console.h"
+#include "foundation/io/file.h"
+#include "foundation/io/file_types.h"
+#include "foundation/io/text_record.h"
+#include "foundation/stopwatch.h"
+#include "prediction/svm_manager.h"
+
+namespace nimbar {
+
+namespace {
+
+template <class Tcontrol, class Visit>
+void visit_stored_settings(Tcontrol& control, Visit visit) {
+  visit(control.parallel_control, control.grid_control, control.fold_control, control.solver_control);
+}
+
+void write_samples(FILE* fp, const Ttraining_data& data) {
+  Trecord_writer{fp}(data.samples().size(), data.dim(), line_end);
+  for (unsigned i = 0; i < data.samples().size(); i++)
+    data.samples()[i].write_to_file(fp, CSV, data.dim(), Tdigits::exact);
+}
+
+Tdataset read_samples(FILE* fp) {
+  unsigned size = 0;
+  unsigned dim = 0;
+  Trecord_reader{fp}(size, dim);
+  check_file_content(size > 0, fp);
+  Tdataset samples;
+  samples.read_from_file(fp, CSV, size, dim);
+  check_file_content(samples.size() == size, fp);
+  return samples;
+}
+
+Tscaling read_scaling(FILE* fp) {
+  Tscaling scaling;
+  scaling.read_from_file(fp);
+  return scaling;
+}
+
+Ttraining_data read_scaled_samples(FILE* fp) {
+  Tdataset samples = read_samples(fp);
+  Ttraining_data data(std::move(samples), read_scaling(fp));
+  data.check_values();
+  return data;
+}
+
+void check_writing(const Tsvm_decision_function_manager& manager, const std::string& filename) {
+  check_solution_filename(filename);
+  manager.write_to_file(nullptr);  // refuses an empty manager
+}
+
+}  // namespace
+
+void Tsvm_manager::write_summary(const std::string& filename, const char* mode, const std::string& text) {
+  Tfile file(filename, mode);
+  file_write_bytes(file.get(), text);
+  file.close();
+}
+
+void Tsvm_manager::write_train_aux_to_file(FILE* fp) const {
+  visit_stored_settings(train_control, Trecord_writer{fp});
+  data.scaling().write_to_file(fp, false);
+  working_set_manager.write_to_file(fp);
+}
+
+void Tsvm_manager::read_train_aux_from_file(FILE* fp) {
+  if (fp == nullptr) return;
+  Ttrain_control control;
+  visit_stored_settings(control, Trecord_reader{fp});
+  Ttraining_data scaled = data.scaled_by(read_scaling(fp));
+  Tworking_set_manager division;
+  division.read_from_file(fp, scaled.samples());
+
+  clear();
+  train_control = std::move(control);
+  data = std::move(scaled);
+  working_set_manager = std::move(division);
+}
+
+void Tsvm_manager::start_run_files(double& file_time) const {
+  if (train_control.aux_filename.empty()) return;
+  const Tstopwatch watch(file_time);
+  remove_file(train_control.log_train_filename);
+  remove_file(train_control.sol_train_filename);
+  Tfile aux_file(train_control.aux_filename, "w");
+  write_train_aux_to_file(aux_file.get());
+  aux_file.close();
+}
+
+void Tsvm_manager::store_train_controls(const Tfold_manager& fold_manager, const std::vector<Tgrid>& grids,
+                                        double& file_time) const {
+  if (train_control.aux_filename.empty()) return;
+  const Tstopwatch watch(file_time);
+  Tfile aux_file(train_control.aux_filename, "a");
+  Tfile log_file(train_control.log_train_filename, "a");
+  Tfile solution_file(train_control.sol_train_filename, "a");
+
+  fold_manager.write_to_file(aux_file.get());
+  Trecord_writer{solution_file.get()}(grids.front().size() * fold_manager.folds(), line_end);
+  for (const Tgrid& grid : grids) grid.write_to_file(log_file.get(), solution_file.get());
+  for (Tfile* file : {&aux_file, &log_file, &solution_file}) file->close();
+}
+
+Tstored_solution Tsvm_manager::read_solution(FILE* fp) const {
+  const std::string filename = get_filename_of_fp(fp);
+  check_solution_filename(filename);
+  Tstored_solution solution;
+  solution.has_samples = get_filetype(filename) == FSOL;
+  solution.data = solution.has_samples ? read_scaled_samples(fp) : data.scaled_by(read_scaling(fp));
+  // Decision functions can be combined only if they refer to samples that are stored alike.
+  if (solution.data.is_same_as(data)) solution.data = data;
+  solution.decision_function_manager.read_from_file(fp, solution.data.samples());
+  return solution;
+}
+
+Tstored_solution Tsvm_manager::read_solution(const std::string& filename, double& seconds) const {
+  const Tstopwatch watch(seconds);
+  Tfile file(filename, "r");
+  Tstored_solution solution = read_solution(file.get());
+  file.close();
+  return solution;
+}
+
+void Tsvm_manager::adopt_solution(Tstored_solution solution) {
+  adopt_solution(std::move(solution), decision_function_manager);
+}
+
+// A training run on the very same data stays, and can still be selected from.
+void Tsvm_manager::adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager) {
+  if (!solution.data.is_same_as(data)) {
+    clear();
+    data = std::move(solution.data);
+    describe_data();
+  }
+  manager = std::move(solution.decision_function_manager);
+}
+
+void Tsvm_manager::read_decision_function_manager_from_file(FILE* fp, bool& samples_read) {
+  read_decision_function_manager_from_file(decision_function_manager, fp, samples_read);
+}
+
+void Tsvm_manager::read_decision_function_manager_from_file(Tsvm_decision_function_manager& manager, FILE* fp,
+                                                            bool& samples_read) {
+  Tstored_solution solution = read_solution(fp);
+  samples_read = solution.has_samples;
+  adopt_solution(std::move(solution), manager);
+}
+
+void Tsvm_manager::read_decision_function_manager_from_file(Tsvm_decision_function_manager& manager,
+                                                            const std::string& filename, double& seconds) {
+  adopt_solution(read_solution(filename, seconds), manager);
+}
+
+void Tsvm_manager::check_solution_can_be_written(const std::string& filename) const {
+  check_writing(decision_function_manager, filename);
+}
+
+void Tsvm_manager::write_decision_function_manager_to_file(FILE* fp) const {
+  write_decision_function_manager_to_file(decision_function_manager, fp);
+}
+
+void Tsvm_manager::write_decision_function_manager_to_file(const Tsvm_decision_function_manager& manager,
+                                                           FILE* fp) const {
+  const std::string filename = get_filename_of_fp(fp);
+  check_writing(manager, filename);
+  if (get_filetype(filename) == FSOL) write_samples(fp, data);
+  data.scaling().write_to_file(fp, true);
+  manager.write_to_file(fp);
+}
+
+void Tsvm_manager::write_decision_function_manager_to_file(const Tsvm_decision_function_manager& manager,
+                                                           const std::string& filename, double& seconds) const {
+  const Tstopwatch watch(seconds);
+  check_writing(manager, filename);
+  Treplacing_file file(filename);
+  write_decision_function_manager_to_file(manager, file.get());
+  file.commit();
+}
+
+void Tsvm_manager::append_to_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
+                                           double& seconds) const {
+  Tstored_solution solution = read_solution(filename, seconds);
+  if (!solution.data.is_same_as(data))
+    flush_exit(ERROR_DATA_MISMATCH,
+               "Cannot append to solution file '%s', which belongs to other data or another scaling.",
+               filename.c_str());
+  solution.decision_function_manager.push_back(manager);
+  write_decision_function_manager_to_file(solution.decision_function_manager, filename, seconds);
+}
+
+}  // namespace nimbar

@@ -1,0 +1,202 @@
+#include <array>
+#include <utility>
+
+#include "cross_validation/cv_manager.h"
+#include "foundation/console.h"
+#include "foundation/io/file.h"
+#include "foundation/io/file_types.h"
+#include "foundation/random.h"
+#include "foundation/stopwatch.h"
+#include "prediction/svm_manager.h"
+
+namespace nimbar {
+
+namespace {
+
+struct Tboundary_hits {
+  const char* axis;
+  unsigned lower;
+  unsigned upper;
+
+  // Returns whether there was anything to warn of.
+  bool display(unsigned level) const {
+    if (lower == 0 && upper == 0) return false;
+    flush_info(level,
+               "\n\nWarning: The best %s was %d times at the lower boundary and %d times at the\n"
+               "upper boundary of your %s grid.",
+               axis, lower, upper, axis);
+    return true;
+  }
+};
+
+template <class Tcounters>
+std::array<Tboundary_hits, 3> boundary_hits_of(const Tcounters& counters) {
+  return {{{"gamma", counters.hit_smallest_gamma, counters.hit_largest_gamma},
+           {"weight", counters.hit_smallest_weight, counters.hit_largest_weight},
+           {"lambda", counters.hit_smallest_lambda, counters.hit_largest_lambda}}};
+}
+
+void append_to_select_log(const std::string& filename, const std::vector<Tsvm_train_val_info>& records,
+                          double& file_time) {
+  if (filename.empty()) return;
+  const Tstopwatch watch(file_time);
+  Tfile log(filename, "a");
+  for (const Tsvm_train_val_info& record : records) record.write_to_file(log.get());
+  log.close();
+}
+
+}  // namespace
+
+// What lasts from the first cell of a selection to the last.
+struct Tsvm_manager::Tselection_run {
+  bool builds_functions() const { return control.store_decision_functions_internally || !control.sol_filename.empty(); }
+
+  void close_files() {
+    const Tstopwatch watch(info.file_time);
+    for (Tfile* file : {&aux_file, &log_train_file, &sol_train_file}) file->close();
+  }
+
+  const Tselect_control& control;
+  Tsvm_full_train_info& info;
+  Tcv_manager cv_manager{};
+
+  Tfile aux_file{};
+  Tfile log_train_file{};
+  Tfile sol_train_file{};
+  std::vector<Tgrid> grids_from_file{};
+
+  // They are collected as they come, since the counts in an auxiliary file deserve no memory in advance.
+  std::vector<Tsvm_decision_function> functions{};
+  unsigned functions_per_cell = 0;
+};
+
+void Tsvm_manager::select(const Tselect_control& control, Tsvm_full_train_info& info) {
+  const double start = wall_time();
+  info = {};
+  check_selection(control);
+
+  Tselection_run run{.control = control, .info = info};
+  if (!control.use_stored_logs) open_run_files(run);
+  train_common(run_info.select_cell_assign_time, [&](Tcell& cell) { select_in_cell(run, cell); });
+  run.close_files();
+  display_boundary_hits(run.functions_per_cell);
+  if (run.builds_functions()) keep_decision_functions(run);
+
+  run_info.select_kernel_time = info.train_val_info.full_kernel_time();
+  run_info.select_solver_time = info.train_val_info.init_time + info.train_val_info.train_time;
+  run_info.select_time = info.train_time;
+  run_info.select_full_time = info.full_time = wall_time() - start;
+  write_summary(control.summary_log_filename, "a", run_info.displaystring_post_select());
+}
+
+void Tsvm_manager::check_selection(const Tselect_control& control) const {
+  if (control.use_stored_logs) {
+    if (stored_grids.empty())
+      flush_exit(ERROR_DATA_MISMATCH, "Cannot use stored logs without a completed training run that has stored them.");
+  } else if (control.use_stored_solution) {
+    flush_exit(ERROR_DATA_MISMATCH, "Cannot use stored solution without using stored logs.");
+  } else if (control.aux_filename.empty()) {
+    flush_exit(ERROR_DATA_MISMATCH, "Tselect_control requires either filename information or stored logs.");
+  } else if (control.log_train_filename.empty()) {
+    flush_exit(ERROR_DATA_MISMATCH, "Missing log_train filename in Tselect_control.");
+  }
+  if (!control.sol_filename.empty()) check_solution_filename(control.sol_filename);
+}
+
+void Tsvm_manager::open_run_files(Tselection_run& run) {
+  const Tstopwatch watch(run.info.file_time);
+  run.aux_file = Tfile(run.control.aux_filename, "r");
+  run.log_train_file = Tfile(run.control.log_train_filename, "r");
+  run.sol_train_file = Tfile(run.control.sol_train_filename, "r");
+  read_train_aux_from_file(run.aux_file.get());
+}
+
+// Gives the cell the folds that it was trained with, and returns their grids.
+const std::vector<Tgrid>& Tsvm_manager::get_train_controls(Tselection_run& run, Tcell& cell) const {
+  if (run.control.use_stored_logs) {
+    cell.cv_control.fold_manager = stored_fold_managers[cell.task][cell.number];
+    return stored_grids[cell.task][cell.number];
+  }
+
+  const Tstopwatch watch(run.info.file_time);
+  cell.cv_control.fold_manager.read_from_file(run.aux_file.get(), cell.working_set);
+  unsigned number_of_solutions = 0;
+  Trecord_reader{run.sol_train_file.get()}(number_of_solutions);
+  run.grids_from_file.clear();
+  for (unsigned fold = 0; fold < train_control.fold_control.number_of_folds; fold++)
+    run.grids_from_file.emplace_back().read_from_file(run.log_train_file.get(), run.sol_train_file.get(),
+                                                      cell.cv_control.grid_control);
+  return run.grids_from_file;
+}
+
+void Tsvm_manager::select_in_cell(Tselection_run& run, Tcell& cell) {
+  run.control.copy_to_cv_control(cell.cv_control);
+  const std::vector<Tgrid>& grids = get_train_controls(run, cell);
+  Tselection selection;
+  {
+    const Tstopwatch watch(run.info.train_time);
+    const Tthread_reservation team(run.cv_manager, cell.parallel_control);
+    selection = run.cv_manager.select_all_folds(std::move(cell.cv_control), cell.solver_control, grids);
+  }
+  count_boundary_hits(run.cv_manager);
+  for (const Tgrid& grid : selection.grids) run.info.train_val_info += grid.summarize();
+  append_to_select_log(run.control.log_select_filename, selection.infos, run.info.file_time);
+
+  run.functions_per_cell = selection.infos.size();
+  if (!run.builds_functions()) return;
+  build_decision_functions(run, cell, selection);
+  list_of_select_info[cell.task][cell.number] = std::move(selection.infos);
+}
+
+void Tsvm_manager::count_boundary_hits(const Tcv_manager& cv_manager) {
+  if (working_set_manager.total_number_of_working_sets() >= 2)
+    for (const Tboundary_hits& hits : boundary_hits_of(cv_manager)) hits.display(2);
+
+  run_info.hit_smallest_gamma += cv_manager.hit_smallest_gamma;
+  run_info.hit_largest_gamma += cv_manager.hit_largest_gamma;
+  run_info.hit_smallest_weight += cv_manager.hit_smallest_weight;
+  run_info.hit_largest_weight += cv_manager.hit_largest_weight;
+  run_info.hit_smallest_lambda += cv_manager.hit_smallest_lambda;
+  run_info.hit_largest_lambda += cv_manager.hit_largest_lambda;
+}
+
+void Tsvm_manager::display_boundary_hits(unsigned folds) const {
+  const unsigned selections = working_set_manager.total_number_of_working_sets() * folds;
+  for (const Tboundary_hits& hits : boundary_hits_of(run_info))
+    if (hits.display(1)) flush_info(1, " %d times a %s value was selected.", selections, hits.axis);
+}
+
+void Tsvm_manager::build_decision_functions(Tselection_run& run, const Tcell& cell, const Tselection& selection) const {
+  const Tsubset_info& samples_of_cell = working_set_manager.working_set_of_cell(cell.task, cell.number);
+  for (unsigned fold = 0; fold < selection.infos.size(); fold++) {
+    const Tsubset_info samples_of_fold = compose(samples_of_cell, run.cv_manager.get_train_set_info(fold));
+    Tsvm_decision_function& function =
+        run.functions.emplace_back(&selection.solutions[fold], cell.solver_control.training_kernel_control,
+                                   selection.infos[fold], samples_of_fold);
+    function.set_labels(cell.working_set.get_original_labels());
+  }
+}
+
+void Tsvm_manager::keep_decision_functions(Tselection_run& run) {
+  Tsvm_decision_function_manager selected(working_set_manager, data.samples(), run.functions_per_cell);
+  auto function = run.functions.begin();
+  for (unsigned task = 0; task < working_set_manager.number_of_tasks(); task++)
+    for (unsigned cell = 0; cell < working_set_manager.number_of_cells(task); cell++)
+      for (unsigned fold = 0; fold < run.functions_per_cell; fold++)
+        selected.replace_decision_function(task, cell, fold, std::move(*function++));
+  selected.replace_kernel_control(train_control.solver_control.training_kernel_control);
+
+  const Tselect_control& control = run.control;
+  if (control.append_decision_functions && file_exists(control.sol_filename))
+    append_to_solution_file(selected, control.sol_filename, run.info.file_time);
+  else if (!control.sol_filename.empty())
+    write_decision_function_manager_to_file(selected, control.sol_filename, run.info.file_time);
+
+  if (!control.store_decision_functions_internally) return;
+  if (control.append_decision_functions && decision_functions_size() > 0)
+    decision_function_manager.push_back(selected);
+  else
+    decision_function_manager = std::move(selected);
+}
+
+}  // namespace nimbar

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "prediction/svm_manager.h"
+#include "support/records.h"
+#include "support/svm_runs.h"
+
+namespace nimbar::test {
+
+namespace {
+
+class RunFiles : public Tquiet_test {
+ protected:
+  void write(const Tmodel& model, const std::string& name) const {
+    double seconds = 0.0;
+    model.write_decision_function_manager_to_file(model.get_decision_function_manager(), folder.path(name), seconds);
+  }
+
+  bool read(Tmodel& model, const std::string& name) const {
+    bool samples_read = false;
+    model.read_decision_function_manager_from_file(Tfile(folder.path(name), "r").get(), samples_read);
+    return samples_read;
+  }
+
+  Ttrain_control into_files(Ttrain_control control) const {
+    control.store_logs_internally = false;
+    control.log_train_filename = folder.path("train.log");
+    control.aux_filename = folder.path("train.aux");
+    return control;
+  }
+
+  Tselect_control from_files(const std::string& solution_name) const {
+    return {.log_train_filename = folder.path("train.log"),
+            .aux_filename = folder.path("train.aux"),
+            .sol_filename = folder.path(solution_name)};
+  }
+
+  Ttest_control test_of(const std::string& solution_name) const {
+    Ttest_control control = regression_test();
+    control.sol_filename = folder.path(solution_name);
+    return control;
+  }
+
+  long lines_of(const std::string& name) const { return std::ranges::count(folder.read(name), '\n'); }
+
+  const Tscratch_folder folder;
+  const Tdataset training_set = wave(90, 1);
+  const Tdataset test_set = wave(20, 2);
+  const Ttrain_control plain = search_with(SVM_LS_2D);
+};
+
+Ttrain_control with_kernel(Ttrain_control control, const Tkernel_control& kernel) {
+  control.solver_control.training_kernel_control = control.solver_control.validation_kernel_control = kernel;
+  return control;
+}
+
+}  // namespace
+
+TEST_F(RunFiles, AModelPredictsTheSameAfterATripThroughEitherSolutionFile) {
+  Tkernel_control hierarchy{.hierarchical_kernel_info_write_filename = folder.path("hierarchy")};
+  hierarchy.init_image_hierarchical_weights(1, 1, 2, 1);
+  hierarchy.write_hierarchical_kernel_info_to_file();
+  const Tkernel_control hierarchical{.kernel_type = EXPERIMENTAL_HIERARCHICAL_GAUSS,
+                                     .hierarchical_kernel_info_read_filename = folder.path("hierarchy")};
+
+  for (const Ttrain_control& control :
+       {plain, scaled(partitioned(plain, VORONOI_TREE_BY_SIZE, 40)), with_kernel(plain, {.kernel_type = POISSON}),
+        with_kernel(scaled(plain), hierarchical)}) {
+    Tmodel model(training_set, control);
+    const std::vector<double> expected = model.predict(test_set);
+    EXPECT_LT(model.test_error(), 0.02);
+    write(model, "model.sol");
+    write(model, "model.fsol");
+
+    Tmodel with_data(training_set), without_data;
+    EXPECT_FALSE(read(with_data, "model.sol"));
+    EXPECT_TRUE(read(without_data, "model.fsol"));
+    EXPECT_TRUE(agree(with_data.predict(test_set), expected));
+    EXPECT_TRUE(agree(without_data.predict(test_set), expected));
+
+    write(without_data, "again.fsol");
+    EXPECT_EQ(folder.read("again.fsol"), folder.read("model.fsol"));
+  }
+}
+
+TEST_F(RunFiles, AFullSolutionStartsWithItsScaledSamples) {
+  write(Tmodel(dataset_of({{2, 0}, {6, 3}, {3, 1}}, {0.5, -1, 2}), scaled(plain)), "model.fsol");
+  EXPECT_TRUE(
+      folder.read("model.fsol")
+          .starts_with("3 2 \n0.5, 0, 0\n-1, 1, 1\n2, 0.25, 0.3333333333333333\n"
+                       "1 \n2\n0.250000000000000 0.333333333333333 \n2\n-0.500000000000000 0.000000000000000 \n3 "))
+      << folder.read("model.fsol");
+}
+
+TEST_F(RunFiles, DataAreScaledOnceWhateverWasReadOrTrainedBefore) {
+  Tmodel scaled_model(training_set, scaled(plain)), plain_model(training_set, plain);
+  const std::vector<double> if_scaled = scaled_model.predict(test_set), if_plain = plain_model.predict(test_set);
+  write(scaled_model, "scaled.sol");
+  write(scaled_model, "scaled.fsol");
+  write(plain_model, "plain.sol");
+
+  Tmodel restored;
+  read(restored, "scaled.fsol");
+  for (Tmodel* model : {&scaled_model, &plain_model, &restored}) {
+    for (const std::string name : {"scaled.sol", "scaled.sol", "plain.sol", "scaled.sol", "scaled.fsol"})
+      EXPECT_TRUE(agree(model->predict(test_set, test_of(name)), name == "plain.sol" ? if_plain : if_scaled)) << name;
+    model->fit(scaled(plain));
+    EXPECT_TRUE(agree(model->predict(test_set), if_scaled, 1e-2));
+    model->fit(plain);
+    EXPECT_TRUE(agree(model->predict(test_set), if_plain, 1e-2));
+  }
+}
+
+TEST_F(RunFiles, ReadingKeepsATrainingRunOnlyIfItsDataStay) {
+  const Ttrain_control control = partitioned(plain, VORONOI_BY_SIZE, 40);
+  Tmodel model(training_set, control), restored;
+  write(model, "own.fsol");
+  write(Tmodel(training_set, scaled(control)), "scaled.sol");
+
+  read(restored, "own.fsol");
+  EXPECT_EQ(restored.get_working_set_manager().cover_of_task(0), model.get_working_set_manager().cover_of_task(0));
+  EXPECT_TRUE(contains(error_of([&] { restored.select(); }), "without a completed training run"));
+
+  read(model, "own.fsol");
+  model.select();
+  model.predict(test_set);
+  EXPECT_TRUE(agree(model.get_predictions_for_task(1), model.get_predictions_for_task(0)));
+
+  read(model, "scaled.sol");
+  EXPECT_TRUE(contains(error_of([&] { model.select(); }), "without a completed training run"));
+}
+
+TEST_F(RunFiles, ThreeObjectsThatShareOnlyFilesAgreeWithOne) {
+  Ttrain_control adaptive = partitioned(search_with(SVM_HINGE_2D), OVERLAP_BY_SIZE, 30);
+  adaptive.full_search = false;
+  adaptive.max_number_of_increases = 1;
+  const struct {
+    Tdataset data;
+    Ttrain_control control;
+    unsigned select_method;
+  } cases[] = {{training_set, scaled(partitioned(plain, VORONOI_BY_SIZE, 40)), SELECT_ON_EACH_FOLD},
+               {training_set, plain, SELECT_ON_ENTIRE_TRAIN_SET},
+               {stripes(90, 3, 1), adaptive, SELECT_ON_EACH_FOLD},
+               {wave(7, 1), partitioned(plain, RANDOM_CHUNK_BY_NUMBER, 0), SELECT_ON_EACH_FOLD}};
+
+  for (const auto& [data, control, select_method] : cases) {
+    Tmodel one(data);
+    one.train(control);
+    one.select(in_memory(select_method));
+
+    Tmodel(data).train(into_files(control));
+    Tselect_control selection = from_files("model.sol");
+    selection.select_method = select_method;
+    selection.append_decision_functions = false;
+    Tmodel(data).select(selection);
+    EXPECT_TRUE(agree(Tmodel(data).predict(data, test_of("model.sol")), one.predict(data), 1e-2));
+  }
+}
+
+TEST_F(RunFiles, LogsHaveALinePerGridPointAndPerSelection) {
+  Ttrain_control control = into_files(partitioned(plain, RANDOM_CHUNK_BY_SIZE, 50));
+  Tselect_control selection = from_files("model.sol");
+  Ttest_control test = test_of("model.sol");
+  control.solver_control.keep_solution = true;
+  control.sol_train_filename = selection.sol_train_filename = folder.write("solutions", "stale\n");
+  control.summary_log_filename = selection.summary_log_filename = test.summary_log_filename =
+      folder.write("summary", "stale\n");
+  selection.log_select_filename = folder.write("select.log", "earlier\n");
+  folder.write("train.log", "stale\n");
+
+  Tmodel model(training_set);
+  model.train(control);
+  model.select(selection);
+  model.predict(test_set, test);
+  EXPECT_LT(model.test_error(), 0.02);
+
+  constexpr int cells = 2, folds = 3, points = 9;
+  EXPECT_EQ(lines_of("train.log"), cells * folds * points);
+  EXPECT_EQ(lines_of("solutions"), cells * (1 + 2 * folds * points));
+  EXPECT_TRUE(folder.read("solutions").starts_with("27 \n"));
+  EXPECT_EQ(lines_of("select.log"), 1 + cells * folds);
+  const Tfull_run_info& info = model.get_run_info();
+  EXPECT_EQ(folder.read("summary"), info.displaystring_pre_train() + info.displaystring_post_train() +
+                                        info.displaystring_post_select() + info.displaystring_post_test());
+  EXPECT_EQ(info.total_number_of_cells, 2U);
+  EXPECT_EQ(info.test_errors, std::vector{model.test_error()});
+}
+
+TEST_F(RunFiles, SelectionsAppendToASolutionFileOfTheSameScalingOnly) {
+  for (const std::string name : {"model.sol", "model.fsol"}) {
+    Tmodel model(sparse_copy_of(training_set));
+    model.train(into_files(scaled(plain)));
+    model.select(from_files(name));
+    model.select(from_files(name));
+    model.predict(test_set, test_of(name));
+    EXPECT_TRUE(agree(model.get_predictions_for_task(1), model.get_predictions_for_task(0)));
+    EXPECT_LT(model.test_error(1), 0.02);
+
+    const std::string before = folder.read(name);
+    model.fit(plain);
+    const std::vector<double> expected = model.predict(test_set);
+    Tselect_control selection = in_memory();
+    selection.sol_filename = folder.path(name);
+    EXPECT_TRUE(contains(error_of([&] { model.select(selection); }), "another scaling"));
+    EXPECT_EQ(folder.read(name), before);
+    EXPECT_EQ(model.predict(test_set), expected);
+  }
+}
+
+TEST_F(RunFiles, AWriteThatIsRefusedLeavesTheOldFile) {
+  folder.write("old.sol", "old");
+  folder.write("old.csv", "old");
+  EXPECT_TRUE(contains(error_of([&] { write(Tmodel(training_set), "old.sol"); }), "empty decision function manager"));
+  EXPECT_TRUE(contains(error_of([&] { write(Tmodel(training_set, plain), "old.csv"); }), "allowed types"));
+  EXPECT_EQ(folder.read("old.sol") + folder.read("old.csv"), "oldold");
+}
+
+TEST_F(RunFiles, AReadThatFailsLeavesTheObjectAsItWas) {
+  const Tmodel other(wave(120, 3), scaled(plain));
+  write(other, "other.sol");
+  write(other, "other.fsol");
+  const std::string full = folder.read("other.fsol");
+  Tmodel model(training_set, plain);
+  const std::vector<double> expected = model.predict(test_set);
+
+  std::vector<std::string> damaged = {"0 2 \n", "4000000000 2 \n1, 2, 3\n", "1 4000000000 \n1, 2, 3\n",
+                                      "1 1 \n1, 2\n1 \n1\nnan \n1\n0 \n"};
+  for (unsigned tenths = 0; tenths < 10; tenths++) damaged.push_back(full.substr(0, full.size() * tenths / 10));
+  for (const std::string& content : damaged) {
+    folder.write("damaged.fsol", content);
+    EXPECT_TRUE(contains(error_of([&] { read(model, "damaged.fsol"); }), "is corrupted"));
+  }
+  EXPECT_TRUE(contains(error_of([&] { read(model, "other.sol"); }), "of a dataset of size 90"));
+  folder.write("flat.sol", "1 \n1\n2 \n1\n0 \n");
+  EXPECT_TRUE(contains(error_of([&] { read(model, "flat.sol"); }), "dimension 2 by scale and translate vectors"));
+
+  EXPECT_EQ(model.predict(test_set), expected);
+  model.select();
+}
+
+TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
+  Tmodel(training_set).train(into_files(plain));
+  const std::string aux = folder.read("train.aux");
+  // The numbers of lambdas, of gammas and of folds.
+  for (const char* count : {"\n3 0.001", "\n3 0.2", "\n3 3 1.0"}) {
+    std::string inflated = aux;
+    folder.write("train.aux", inflated.replace(aux.find(count) + 1, 1, "2000000000"));
+    EXPECT_TRUE(contains(error_of([&] { Tmodel(training_set).select(from_files("model.sol")); }), "is corrupted"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
+}
+
+}  // namespace nimbar::test

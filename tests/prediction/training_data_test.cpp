@@ -1,0 +1,75 @@
+#include "prediction/training_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/datasets.h"
+#include "support/records.h"
+
+namespace nimbar::test {
+
+namespace {
+
+Tpoint point_of(const Tsample& sample, unsigned dim) {
+  Tpoint point;
+  for (unsigned j = 0; j < dim; j++) point.push_back(sample.coord(j));
+  return point;
+}
+
+std::string text_of(const Tscaling& scaling, bool flag_ends_line) {
+  return written_by([&](FILE* fp) { scaling.write_to_file(fp, flag_ends_line); });
+}
+
+}  // namespace
+
+TEST(Scaling, WritesItsFlagAndVectors) {
+  const Tscaling scaling = Tscaling::onto_unit_cube(dataset_of({{2, 0}, {6, 2000}}));
+  const std::string vectors = "2\n0.250000000000000 0.000500000000000 \n2\n-0.500000000000000 0.000000000000000 \n";
+  EXPECT_EQ(text_of(scaling, true), "1 \n" + vectors);
+  EXPECT_EQ(text_of(scaling, false), "1 " + vectors);
+  EXPECT_EQ(text_of(Tscaling(), true), "0 \n");
+}
+
+TEST(Scaling, KeepsTheFactorsOfWideRangesInAFile) {
+  for (const double range : {3.0, 3e10, 3e150}) {
+    const Tdataset data = dataset_of({{range}, {2.0 * range}});
+    const Tscaling scaling = Tscaling::onto_unit_cube(data);
+    const auto restored = record_from<Tscaling>(text_of(scaling, true));
+    EXPECT_NEAR(restored.apply(data)[1].coord(0), 1.0, 1e-12) << range;
+    EXPECT_TRUE(restored.is_same_as(scaling)) << range;
+  }
+}
+
+TEST(Scaling, MapsSparseSamplesOfAnyDimensionLikeDenseOnes) {
+  const Tscaling scaling = Tscaling::onto_unit_cube(dataset_of({{-1, 0, -4}, {1, 2, 4}}));
+  const Tdataset images = scaling.apply(sparse_copy_of(dataset_of({{0, 1, 0, 0}, {1, 0, 0, 7}})));
+  EXPECT_EQ(point_of(images[0], 4), (Tpoint{0.5, 0.5, 0.5, 0}));
+  EXPECT_EQ(point_of(images[1], 4), (Tpoint{1, 0, 0.5, 7}));
+}
+
+TEST(TrainingData, ReplacesTheScalingOfSamplesThatCameScaled) {
+  const Tscaling first = Tscaling::onto_unit_cube(dataset_of({{2}, {6}}));
+  const Tscaling second = Tscaling::onto_unit_cube(dataset_of({{0}, {8}}));
+  const Ttraining_data data(dataset_of({{0}, {1}}), first);
+
+  EXPECT_EQ(data.scaled_by(first).samples()[1].coord(0), 1.0);
+  EXPECT_EQ(data.scaled_by(second).samples()[1].coord(0), 0.75);
+  EXPECT_EQ(data.scaled_by(second).scaled_by(Tscaling()).samples()[1].coord(0), 6.0);
+  EXPECT_TRUE(data.scaled_by(second).scaled_onto_unit_cube().is_same_as(data));
+}
+
+TEST(TrainingData, RefusesValuesWithoutFiniteDistances) {
+  const Ttraining_data huge(dataset_of({{0}, {1e200}}));
+  EXPECT_TRUE(contains(error_of([&] { huge.scaled_by(Tscaling()); }), "sample 1 is too large"));
+  EXPECT_EQ(error_of([&] { huge.scaled_onto_unit_cube(); }), no_error);
+
+  for (const Tdataset& samples :
+       {dataset_of({{0}, {1}, {NAN}}), dataset_of({{0}, {1}, {-INFINITY}}), dataset_of({{0}, {1}, {2}}, {0, 0, NAN})}) {
+    const Ttraining_data data(samples);
+    EXPECT_TRUE(contains(error_of([&] { data.scaled_by(Tscaling()); }), "sample 2 has"));
+    EXPECT_TRUE(contains(error_of([&] { data.scaled_onto_unit_cube(); }), "sample 2 has"));
+  }
+}
+
+}  // namespace nimbar::test
