@@ -28,10 +28,11 @@ void write_number(FILE* fp, Tnumber value, Tnotation... notation) {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_sign(int c) { return c == '+' || c == '-'; }
+bool is_white_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int first_after_white_space(FILE* fp) {
   int c = getc_unlocked(fp);
-  while (c == ' ' || (c >= '\t' && c <= '\r')) c = getc_unlocked(fp);
+  while (is_white_space(c)) c = getc_unlocked(fp);
   return c;
 }
 
@@ -41,6 +42,12 @@ void unread(int c, FILE* fp) {
     check_file_content(!ferror_unlocked(fp), fp);
   else
     std::ungetc(c, fp);
+}
+
+void require_more_on_line(FILE* fp) {
+  int c = getc_unlocked(fp);
+  for (; is_white_space(c); c = getc_unlocked(fp)) check_file_content(c != '\n' && c != '\r', fp);
+  unread(c, fp);
 }
 
 std::int64_t read_integer(FILE* fp, std::int64_t largest) {
@@ -149,6 +156,7 @@ void file_read(FILE* fp, unsigned& value) { value = static_cast<unsigned>(read_i
 void file_read(FILE* fp, unsigned& index, double& value) {
   file_read(fp, index);
   check_file_content(getc_unlocked(fp) == ':', fp);
+  require_more_on_line(fp);  // or the label of the next line would pass for the value
   file_read(fp, value);
 }
 
