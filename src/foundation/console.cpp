@@ -74,11 +74,11 @@ void flush_info(unsigned level, const char* format, ...) {
 
 void flush_warn(unsigned level, const char* format, ...) {
   if (warn_mode < level) return;
-  flush_info("\nWARNING: ");
   va_list arguments;
   va_start(arguments, format);
-  print(format, arguments);
+  const std::string message = text_of(format, arguments);
   va_end(arguments);
+  flush_info("\nWARNING: %s", message.c_str());
 }
 
 void flush_exit(int error_type, const char* format, ...) {
