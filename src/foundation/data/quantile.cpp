@@ -44,7 +44,8 @@ Tsplit split_at(const std::vector<double>& values, double point) {
   return {.point = point,
           .share_at_most = (size - above) / size,
           .share_at_least = (size - below) / size,
-          .is_a_value = below + above<values.size(), .smaller = below> 0 ? smaller : point,
+          .is_a_value = below + above != values.size(),
+          .smaller = below > 0 ? smaller : point,
           .larger = above > 0 ? larger : point};
 }
 
