@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sched.h>
 
 #include <array>
@@ -72,6 +73,27 @@ TEST(ThreadTeam, AFailureInOneThreadReleasesTheOthersAndReachesTheCaller) {
     finished++;
   });
   EXPECT_EQ(finished, team.team_size());
+}
+
+TEST(ThreadTeam, AThreadThatCannotBeCreatedFailsOnlyThisRun) {
+  if (!has_processors(2)) GTEST_SKIP();
+  Tteam team({.threads = 2});
+  const auto meet = [&] { team.run([&] { team.sync_threads(); }); };
+
+  pthread_attr_t defaults;
+  std::size_t usual_stack = 0;
+  pthread_getattr_default_np(&defaults);
+  pthread_attr_getstacksize(&defaults, &usual_stack);
+  const auto set_stack_size = [&](std::size_t bytes) {
+    pthread_attr_setstacksize(&defaults, bytes);
+    pthread_setattr_default_np(&defaults);
+  };
+
+  set_stack_size(std::size_t{1} << 60);
+  EXPECT_EQ(error_of(meet), "Number of requested threads could not be created.");
+  set_stack_size(usual_stack);
+  EXPECT_EQ(error_of(meet), no_error);
+  pthread_attr_destroy(&defaults);
 }
 
 TEST(ThreadTeam, AReservationOfAnotherSizeFailsTheSetupUntilItEnds) {
