@@ -42,7 +42,7 @@ TEST(ThreadTeam, BarriersPublishWritesToSpinningAndSleepingThreads) {
   std::vector<unsigned> slots(team.team_size());
   team.run([&] {
     for (unsigned round = 1; round <= 300; round++) {
-      if (round % 50 == team.thread_id()) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      if (round % 150 == team.thread_id()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
       slots[team.thread_id()] = round;
       team.sync_threads();
       EXPECT_EQ(std::accumulate(slots.begin(), slots.end(), 0u), round * slots.size());

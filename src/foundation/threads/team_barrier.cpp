@@ -1,5 +1,7 @@
 #include "foundation/threads/team_barrier.h"
 
+#include <thread>
+
 #include "foundation/operating_system.h"
 #include "foundation/stopwatch.h"
 
@@ -7,8 +9,11 @@ namespace nimbar {
 
 namespace {
 
-constexpr double busy_spin_seconds = 100e-6;
-constexpr double lazy_spin_seconds = 20e-6;
+// Waking a thread can take longer than a whole solve, above all in a virtual machine. So a waiting thread spins, then
+// stays awake but offers its core to others, and sleeps only when the wait has become long.
+constexpr double spin_seconds = 2e-6;
+constexpr double busy_seconds = 20e-3;
+constexpr double lazy_seconds = 1e-3;
 
 void pause() {
 #ifdef __x86_64__
@@ -38,11 +43,15 @@ void Tteam_barrier::abandon() {
 }
 
 void Tteam_barrier::wait_for_change(unsigned flag, Twaiting waiting) {
-  const double deadline = wall_time() + (waiting == Twaiting::busy ? busy_spin_seconds : lazy_spin_seconds);
-  do {
+  const double start = wall_time();
+  const double patience = waiting == Twaiting::busy ? busy_seconds : lazy_seconds;
+  for (double waited = 0.0; waited < patience; waited = wall_time() - start) {
     if (sync_flag != flag) return;
-    pause();
-  } while (wall_time() < deadline);
+    if (waited < spin_seconds)
+      pause();
+    else
+      std::this_thread::yield();
+  }
 
   sleepers++;
   while (sync_flag == flag) sleep_while_equal(sync_flag, flag);

@@ -7,8 +7,8 @@ namespace nimbar {
 // Thrown out of a barrier that will never be complete, because another thread of the team has failed.
 struct Tteam_abandoned {};
 
-// How long a wait is expected to be. Both kinds spin first and sleep then, so that a team stays usable when it has more
-// threads than there are free cores.
+// How long a wait is expected to be. Both kinds give way to other threads, so that a team stays usable when it has
+// more threads than there are free cores; the lazy one goes to sleep sooner.
 enum class Twaiting { busy, lazy };
 
 // The meeting point of a running team. What a thread wrote before it arrived, all threads see when they leave.
