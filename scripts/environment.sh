@@ -3,7 +3,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build_packages=(g++ cmake ninja-build gzip)
-test_packages=("${build_packages[@]}" libgtest-dev)
+test_packages=("${build_packages[@]}" libgtest-dev locales pkgconf)
+java_packages=(default-jdk-headless)
 
 # need PACKAGE...: installs those of the Debian packages that are missing. Elsewhere it only names them.
 need() {

@@ -10,6 +10,8 @@ namespace nimbar {
 
 enum STAGES : unsigned { STAGE_GRID_DEFAULTS, STAGE_TRAIN, STAGE_SELECT, STAGE_TEST };
 
+inline constexpr const char* default_grid_options = "-g 10 .2 5 -l 10 .001 .01 -a 0 3 3";
+
 // The text settings of one handle, from which the option lines for training, selection and testing are made. Any key
 // and any value is accepted: the option parsers judge them when they read the lines. Keys are added and overwritten,
 // and only `clear` and `read_from_file` remove them. docs/options.md says what the keys mean.

@@ -94,7 +94,7 @@ std::string line_of(const std::vector<Tforms>& options, const Tconfig& config) {
 std::string Tconfig::config_line(int stage) const {
   switch (stage) {
     case STAGE_GRID_DEFAULTS:
-      return "-g 10 .2 5 -l 10 .001 .01 -a 0 3 3";
+      return default_grid_options;
     case STAGE_TRAIN:
       return line_of(train_options, *this);
     case STAGE_SELECT:

@@ -1,0 +1,28 @@
+# Sets NIMBAR_WITH_JAVA if the binding is wanted and can be built.
+set(NIMBAR_WITH_JAVA OFF)
+if(NOT NIMBAR_JAVA)
+  return()
+endif()
+if(NIMBAR_SANITIZE)
+  message(STATUS "A Java virtual machine cannot load a sanitized library: the Java binding is left out")
+  return()
+endif()
+
+find_package(Java 11 COMPONENTS Development)
+if(Java_FOUND)
+  # The headers of the JDK that the compiler belongs to. None of its libraries is linked.
+  file(REAL_PATH ${Java_JAVAC_EXECUTABLE} javac)
+  cmake_path(SET JAVA_HOME NORMALIZE ${javac}/../..)
+  find_package(JNI OPTIONAL_COMPONENTS JVM)
+endif()
+
+if(JNI_FOUND)
+  set(NIMBAR_WITH_JAVA ON)
+  include(UseJava)
+  set(CMAKE_JAVA_COMPILE_FLAGS --release 11 -encoding UTF-8 -Xlint:all)
+  if(NIMBAR_WERROR)
+    list(APPEND CMAKE_JAVA_COMPILE_FLAGS -Werror)
+  endif()
+else()
+  message(STATUS "No JDK was found: the Java binding is left out")
+endif()

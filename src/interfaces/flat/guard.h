@@ -1,0 +1,41 @@
+#pragma once
+
+// The wall between the library and its host. Every exported function does its work behind `guarded`.
+
+#include <exception>
+#include <type_traits>
+
+#include "foundation/console.h"
+
+namespace nimbar {
+
+// What `work` returns or, if it raises, the failure value. The library's own errors have printed their reason already.
+template <class Twork, class Tresult = std::invoke_result_t<Twork>>
+Tresult guarded(const char* name, std::type_identity_t<Tresult> failure, Twork work) {
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    flush_info("\n\nERROR:\n%s", error.what());
+  } catch (...) {
+  }
+  flush_info("\nShould not happen!! %s\n", name);
+  return failure;
+}
+
+// For work without a result.
+template <class Twork>
+void guarded(const char* name, Twork work) {
+  guarded(name, false, [&] {
+    work();
+    return true;
+  });
+}
+
+// The pointer, unless it is null.
+template <class Tpointer>
+Tpointer required(Tpointer pointer, const char* meaning) {
+  if (pointer == nullptr) flush_exit(ERROR_DATA_MISMATCH, "Null was given in place of %s.", meaning);
+  return pointer;
+}
+
+}  // namespace nimbar
