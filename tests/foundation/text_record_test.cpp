@@ -134,7 +134,7 @@ TEST(TextRecord, MissingAndOversizedValuesAreCorruption) {
 
 TEST(TextRecord, NumbersKeepTheirPointUnderADecimalComma) {
   const Tdecimal_comma locale;
-  if (!Tdecimal_comma::in_force()) GTEST_SKIP() << "No locale can be compiled here.";
+  if (!Tdecimal_comma::in_force()) GTEST_SKIP() << "The build has no locale with a decimal comma.";
 
   EXPECT_EQ(text_of(0.5) + text_of(0.5, "%.1f"), "0.500000000000000  0.5 ");
   std::vector<double> values;

@@ -123,7 +123,7 @@ TEST(Config, AQuotationMarkFailsTheWriteBeforeItsFirstByte) {
 
 TEST(Config, IgnoresTheLocaleOfTheHost) {
   const Tdecimal_comma locale;
-  if (!Tdecimal_comma::in_force()) GTEST_SKIP() << "No locale can be compiled here.";
+  if (!Tdecimal_comma::in_force()) GTEST_SKIP() << "The build has no locale with a decimal comma.";
   Tconfig config;
   config.set("A", 1234.5);
   EXPECT_EQ(config.get("A"), "1234.500000");

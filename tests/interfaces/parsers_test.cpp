@@ -126,7 +126,7 @@ TEST_F(Parser, ShortHelpListsTheSynopsesAndDetailedHelpExplainsThem) {
 
 TEST_F(Parser, ReadsAndWritesADecimalPointInEveryLocale) {
   const Tdecimal_comma locale;
-  if (!Tdecimal_comma::in_force()) GTEST_SKIP() << "No locale can be compiled here.";
+  if (!Tdecimal_comma::in_force()) GTEST_SKIP() << "The build has no locale with a decimal comma.";
   EXPECT_EQ(train("-s 1.5").solver_control.clipp_value, 1.5);
   EXPECT_TRUE(contains(refusal(train, "-s 1,5"), "<stop_eps> = 0.0010\n"));
 }

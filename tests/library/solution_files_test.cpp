@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "library/host.h"
+#include "support/decimal_comma.h"
+#include "support/gzip.h"
+#include "support/output.h"
+#include "support/scratch_folder.h"
+
+namespace nimbar::test {
+namespace {
+
+const Tsamples wave = samples_of(noisy_wave, 60);
+const std::string caller_data("\n \0\"\xff", 5);
+
+class SolutionFiles : public testing::Test {
+ protected:
+  SolutionFiles() {
+    model.set("SCALE", "1");
+    model.set("NOTE", "kept as it is");
+    model.learn();
+  }
+
+  std::string store(const Tmodel& source, const std::string& name, const std::string& bytes = caller_data) const {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    nimbar_svm_write_solution(source.handle, folder.path(name).c_str(), bytes.size(), data);
+    return folder.read(name);
+  }
+
+  int restore(int handle, const std::string& name) {
+    size_t length = 0;
+    char* data = nullptr;
+    handle = nimbar_svm_read_solution(handle, folder.path(name).c_str(), &length, &data);
+    restored_data.assign(std::unique_ptr<char[]>(data).get(), length);
+    return handle;
+  }
+
+  void expect_same_model(const Tmodel& restored) const {
+    EXPECT_EQ(restored.get("NOTE"), "kept as it is");
+    const Trows expected = model.test(wave).predictions, found = restored.test(wave).predictions;
+    for (unsigned i = 0; i < wave.size(); i++) ASSERT_NEAR(found[i][0], expected[i][0], 1e-9);
+  }
+
+  const Tscratch_folder folder;
+  const Tmodel model{wave, "LS"};
+  std::string restored_data;
+};
+
+TEST_F(SolutionFiles, FullFileRestoresModelConfigurationAndCallerData) {
+  const std::string content = store(model, "a.fsol");
+  EXPECT_TRUE(content.ends_with("\n\n5 \n" + caller_data + "\n"));
+  folder.write("a.fsol.gz", compressed(content));
+
+  for (const char* name : {"a.fsol", "a.fsol.gz"}) {
+    expect_same_model(Tmodel(restore(0, name)));
+    EXPECT_EQ(restored_data, caller_data);
+  }
+  const Tmodel other(samples_of(three_regions, 10), "MC");
+  EXPECT_EQ(restore(other.handle, "a.fsol"), other.handle);
+  expect_same_model(other);
+}
+
+TEST_F(SolutionFiles, FileWithoutSamplesNeedsAHandleThatHasThem) {
+  nimbar_svm_write_solution(model.handle, folder.path("a.sol").c_str(), 7, nullptr);
+  EXPECT_TRUE(folder.read("a.sol").ends_with("\n\n0 \n\n"));
+  EXPECT_EQ(output_of([&] { EXPECT_EQ(restore(0, "a.sol"), -1); }).find("Should not happen"), std::string::npos);
+
+  const Tmodel same_data(wave, "MC");
+  EXPECT_EQ(same_data.handle, model.handle + 1);
+  EXPECT_EQ(restore(same_data.handle, "a.sol"), same_data.handle);
+  expect_same_model(same_data);
+}
+
+TEST_F(SolutionFiles, FailedReadingChangesNothing) {
+  const Tmodel other(samples_of(three_regions, 30), "MC");
+  other.learn();
+  const std::string whole = store(other, "other.fsol", "12345");
+  const std::string broken_files[] = {whole.substr(0, whole.size() / 2), whole.substr(0, whole.find("\"FOLDS\"")),
+                                      whole.substr(0, whole.rfind("5 \n")), whole.substr(0, whole.size() - 2),
+                                      whole.substr(0, whole.rfind("5 \n")) + "4000000000 \n12345\n"};
+  for (const std::string& content : broken_files) {
+    const std::string name = folder.write("broken.fsol", content);
+    for (const int handle : {0, model.handle}) {
+      const auto read = [&] { EXPECT_EQ(nimbar_svm_read_solution(handle, name.c_str(), nullptr, nullptr), -1); };
+      EXPECT_TRUE(contains(output_of(read), "broken.fsol' is corrupted."));
+    }
+  }
+  EXPECT_EQ(Tmodel(wave, "LS").handle, other.handle + 1);
+  EXPECT_EQ(model.get("NOTE"), "kept as it is");
+  EXPECT_LT(model.test(wave).errors[0][0], 0.05);
+}
+
+TEST_F(SolutionFiles, FailedWritingKeepsTheOldFile) {
+  const auto expect_refusal = [&](const Tmodel& source, const std::string& name, const std::string& bytes) {
+    folder.write(name, "old");
+    const std::string report = output_of([&] { EXPECT_EQ(store(source, name, bytes), "old") << name; });
+    EXPECT_TRUE(report.ends_with("\nShould not happen!! nimbar_svm_write_solution\n")) << name;
+  };
+  expect_refusal(model, "wrong_type.csv", "");
+  expect_refusal(Tmodel(wave, "LS"), "untrained.sol", "");
+
+  rlimit usual = {};
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit small_disk = {1 << 20, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small_disk);
+  expect_refusal(model, "too_large.sol", std::string(1 << 20, 'x'));
+  setrlimit(RLIMIT_FSIZE, &usual);
+
+  model.set("NOTE", "a \" mark");
+  expect_refusal(model, "quoted.sol", "");
+}
+
+TEST_F(SolutionFiles, DecimalCommaOfTheHostChangesNoByte) {
+  const std::string expected = store(model, "point.fsol");
+  const Tdecimal_comma locale;
+  if (!Tdecimal_comma::in_force()) GTEST_SKIP() << "The build has no locale with a decimal comma.";
+
+  const Tmodel twin(wave, "LS");
+  twin.set("SCALE", "1");
+  twin.set("NOTE", "kept as it is");
+  twin.learn();
+  EXPECT_EQ(store(twin, "comma.fsol"), expected);
+  expect_same_model(Tmodel(restore(0, "comma.fsol")));
+  EXPECT_TRUE(contains(output_of([&] { twin.test(wave, "-d 1"); }), "Test error 0."));
+  EXPECT_TRUE(Tdecimal_comma::in_force());
+}
+
+}  // namespace
+}  // namespace nimbar::test

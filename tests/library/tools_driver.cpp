@@ -1,0 +1,65 @@
+// One stage of a run through files, as a process of its own:  tools_driver train|select|test OPTION... FILE...
+
+#include <string>
+
+#include "foundation/io/file.h"
+#include "foundation/io/text_record.h"
+#include "interfaces/parsers/select_parser.h"
+#include "interfaces/parsers/test_parser.h"
+#include "interfaces/parsers/train_parser.h"
+#include "prediction/svm_manager.h"
+
+using namespace nimbar;
+
+namespace {
+
+Tdataset data_of(const std::string& filename) {
+  Tdataset data;
+  data.read_from_file(filename);
+  return data;
+}
+
+void run_training(Tsvm_manager& svm, int argc, char** argv) {
+  Tcommand_line_parser_svm_train parser;
+  Ttrain_control control;
+  parser.setup(argc, argv);
+  parser.parse(control, true);
+
+  Tsvm_full_train_info info;
+  svm.load(data_of(parser.train_filename));
+  svm.train(control, info);
+}
+
+void run_selection(Tsvm_manager& svm, int argc, char** argv) {
+  Tcommand_line_parser_svm_select parser;
+  parser.setup(argc, argv);
+  parser.parse(true);
+
+  Tsvm_full_train_info info;
+  svm.load(data_of(parser.train_filename));
+  svm.select(parser.select_control, info);
+}
+
+void run_test(Tsvm_manager& svm, int argc, char** argv) {
+  Tcommand_line_parser_svm_test parser;
+  parser.setup(argc, argv);
+  parser.parse(true);
+
+  Tsvm_full_test_info info;
+  svm.load(data_of(parser.train_filename));
+  svm.test(data_of(parser.test_filename), parser.test_control, info);
+
+  Tfile results(parser.result_filename, "w");
+  for (const double prediction : svm.get_predictions()) file_write(results.get(), prediction);
+  results.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  const std::string stage = argc > 1 ? argv[1] : "";
+  Tsvm_manager svm;
+  (stage == "train" ? run_training : stage == "select" ? run_selection : run_test)(svm, argc - 1, argv + 1);
+} catch (const std::string&) {
+  return 1;
+}
