@@ -10,8 +10,8 @@ function(nimbar_add_layer name)
   endif()
 endfunction()
 
-# Compiles a source of vector loops into a layer once per instruction set; see src/foundation/simd/lanes.h.
-function(nimbar_add_vector_forms name source)
+# Compiles the given sources of vector loops into a layer once per instruction set; see src/foundation/simd/lanes.h.
+function(nimbar_add_vector_forms name)
   set(forms portable)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
     list(APPEND forms avx2 avx512)
@@ -20,7 +20,7 @@ function(nimbar_add_vector_forms name source)
   set(flags_avx512 -mavx512f -mavx512dq -mfma)
 
   foreach(form IN LISTS forms)
-    add_library(nimbar_${name}_${form} OBJECT ${source})
+    add_library(nimbar_${name}_${form} OBJECT ${ARGN})
     target_include_directories(nimbar_${name}_${form} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     target_compile_definitions(nimbar_${name}_${form} PRIVATE NIMBAR_FORM=${form})
     target_compile_options(nimbar_${name}_${form} PRIVATE ${flags_${form}})

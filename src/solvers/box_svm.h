@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "solvers/basic_2D_svm.h"
-#include "solvers/box_dual.h"
 
 namespace nimbar {
 
@@ -25,7 +24,14 @@ class Tbox_svm : public Tbasic_2D_svm {
   // In all threads; the method must exist.
   void start_in_box(unsigned init_method, Tsvm_train_val_info& info);
 
-  Tbox_dual box_dual() const { return {lower_bound, box_ALGD.data(), scaled_label_ALGD.data()}; }
+  struct Tbox_dual {
+    static double penalty(double) { return 0.0; }
+    Tpair_step best_step(const Tcandidates& candidates) const { return pair_steps().in_box(candidates, box); }
+    bool is_free(unsigned i, double value) const { return box.lower < value && value < box.upper[i]; }
+
+    Tbox box;
+  };
+  Tbox_dual box_dual() const { return {{lower_bound, box_ALGD.data(), scaled_label_ALGD.data()}}; }
 
   double lower_bound = 0.0;
   Tpadded_array box_ALGD;  // the upper bounds

@@ -19,34 +19,12 @@ class Texpectile_dual {
         clipping(slack_clipping) {}
 
   Tsweep_result sweep(const Tsweep& pass) const { return sweeps().expectile(pass, positive, negative, clipping); }
-  double penalty(double alpha) const { return 0.5 * curvature_at(alpha) * alpha * alpha; }
-
-  // Once the signs of the two new coefficients are known, this is a least-squares step with a curvature for each.
-  Tpair_step pair_step(Tcoordinate x, Tcoordinate y, double t) const {
-    if (x.index == y.index) return no_step(x, y);
-
-    // The residuals without the pair's own contribution. The sign of a new coefficient is that of its residual, less t
-    // times what the other coefficient would be if it were alone.
-    const double rx = x.gradient + x.coefficient + t * y.coefficient;
-    const double ry = y.gradient + y.coefficient + t * x.coefficient;
-    const double cx = curvature_at((1.0 + curvature_at(ry)) * rx - t * ry);
-    const double cy = curvature_at((1.0 + curvature_at(rx)) * ry - t * rx);
-
-    const double gx = x.gradient - cx * x.coefficient, gy = y.gradient - cy * y.coefficient;
-    const double inverse = 1.0 / ((1.0 - t * t) + (cx + cy + cx * cy));
-    const double dx = inverse * ((1.0 + cy) * gx - t * gy), dy = inverse * ((1.0 + cx) * gy - t * gx);
-    const double gain = dx * (gx - 0.5 * (1.0 + cx) * dx) + dy * ((gy - t * dx) - 0.5 * (1.0 + cy) * dy);
-    return {x.coefficient + dx, y.coefficient + dy, gain + gain_of_crossing(x, cx) + gain_of_crossing(y, cy)};
+  double penalty(double alpha) const { return 0.5 * (alpha >= 0.0 ? positive : negative).curvature * alpha * alpha; }
+  Tpair_step best_step(const Tcandidates& pairs) const {
+    return pair_steps().expectile(pairs, positive.curvature, negative.curvature);
   }
 
  private:
-  double curvature_at(double alpha) const { return alpha >= 0.0 ? positive.curvature : negative.curvature; }
-
-  // The step takes the old coefficient to be penalised with the new curvature, which it is not if its sign changes.
-  double gain_of_crossing(Tcoordinate x, double new_curvature) const {
-    return 0.5 * (curvature_at(x.coefficient) - new_curvature) * x.coefficient * x.coefficient;
-  }
-
   Tsquare_loss positive;
   Tsquare_loss negative;
   Tclipping clipping;

@@ -20,7 +20,7 @@ class Thinge_svm : public Tbox_svm {
   // The slack is the hinge loss of predictions that are clipped to [-1, 1].
   struct Tdual : Tbox_dual {
     static constexpr Tsearch_habits habits{.needs_free_steps = true};
-    Tsweep_result sweep(const Tsweep& pass) const { return sweeps().hinge(pass, upper); }
+    Tsweep_result sweep(const Tsweep& pass) const { return sweeps().hinge(pass, box.upper); }
   };
   Tdual dual() const { return {box_dual()}; }
 

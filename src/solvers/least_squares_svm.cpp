@@ -17,21 +17,11 @@ class Tleast_squares_dual {
 
   Tsweep_result sweep(const Tsweep& pass) const { return sweeps().least_squares(pass, loss, clipping); }
   double penalty(double alpha) const { return 0.5 * loss.curvature * alpha * alpha; }
-
-  // Solves the two equations of the pair, whose matrix has `diagonal` on and t off its diagonal.
-  Tpair_step pair_step(Tcoordinate x, Tcoordinate y, double t) const {
-    if (x.index == y.index) return no_step(x, y);
-    const double gx = x.gradient - loss.curvature * x.coefficient, gy = y.gradient - loss.curvature * y.coefficient;
-    const double inverse = 1.0 / ((1.0 - t + loss.curvature) * (1.0 + t + loss.curvature));
-    const double dx = inverse * (diagonal * gx - t * gy), dy = inverse * (diagonal * gy - t * gx);
-    return {x.coefficient + dx, y.coefficient + dy,
-            dx * (gx - 0.5 * diagonal * dx) + dy * ((gy - t * dx) - 0.5 * diagonal * dy)};
-  }
+  Tpair_step best_step(const Tcandidates& pairs) const { return pair_steps().least_squares(pairs, loss.curvature); }
 
  private:
   Tsquare_loss loss;
   Tclipping clipping;
-  double diagonal = 1.0 + loss.curvature;
 };
 
 }  // namespace

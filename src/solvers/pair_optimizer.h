@@ -14,30 +14,15 @@
 #include <climits>
 #include <cmath>
 #include <concepts>
+#include <span>
 #include <utility>
 
 #include "kernel/matrix/kernel.h"
 #include "kernel/records/svm_train_val_info.h"
+#include "solvers/pair_steps.h"
 #include "solvers/sweeps.h"
 
 namespace nimbar {
-
-// What a pair step needs to know of a sample.
-struct Tcoordinate {
-  unsigned index;
-  double coefficient;
-  double gradient;
-};
-
-// New values for two coefficients, and the rise of the dual that they bring.
-struct Tpair_step {
-  double first;
-  double second;
-  double gain;
-};
-
-// For a pair that must not be chosen.
-inline Tpair_step no_step(Tcoordinate x, Tcoordinate y) { return {x.coefficient, y.coefficient, -INFINITY}; }
 
 // The small ways in which the solvers differ.
 struct Tsearch_habits {
@@ -50,10 +35,10 @@ struct Tsearch_habits {
 };
 
 template <class Tdual>
-concept two_coordinate_dual = requires(const Tdual dual, Tsweep sweep, Tcoordinate x, double value) {
+concept two_coordinate_dual = requires(const Tdual dual, Tsweep sweep, Tcandidates candidates, double value) {
   { Tdual::habits } -> std::convertible_to<Tsearch_habits>;
   { dual.sweep(sweep) } -> std::same_as<Tsweep_result>;
-  { dual.pair_step(x, x, value) } -> std::same_as<Tpair_step>;  // given the kernel entry of the two
+  { dual.best_step(candidates) } -> std::same_as<Tpair_step>;
   { dual.penalty(value) } -> std::same_as<double>;
 };
 
@@ -115,15 +100,15 @@ class Tpair_optimizer {
     if (!(gap.pd_gap() > stop_eps)) return;
 
     Tstall_watch watch(size);
-    Tpair pair = first_pair();
-    for (unsigned iteration = 0; gap.pd_gap() > stop_eps && !watch.stalls_after(pair.step.gain, gap); iteration++) {
-      const bool searches_neighbours = with_neighbours && neighbours_pay_off(pair, iteration);
-      sweep(apply(pair), [&] { request_rows_for_sweep(pair); });
-      pair = best_candidate(pair);
-      if (!habits.asks_rows_per_candidate) kernel_row_1 = kernel.row(pair.first);
-      if (searches_neighbours) pair = improve_by_neighbours(pair, info);
-      if (habits.asks_rows_per_candidate) kernel_row_1 = kernel.row(pair.first);
-      kernel_row_2 = kernel.row(pair.second);
+    Tpair_step step = first_step();
+    for (unsigned iteration = 0; gap.pd_gap() > stop_eps && !watch.stalls_after(step.gain, gap); iteration++) {
+      const bool searches_neighbours = with_neighbours && neighbours_pay_off(step, iteration);
+      sweep(apply(step), [&] { request_rows_for_sweep(step); });
+      step = best_candidate(step);
+      if (!habits.asks_rows_per_candidate) kernel_row_1 = kernel.row(step.first);
+      if (searches_neighbours) step = improve_by_neighbours(step, info);
+      if (habits.asks_rows_per_candidate) kernel_row_1 = kernel.row(step.first);
+      kernel_row_2 = kernel.row(step.second);
       count_iteration(info);
     }
   }
@@ -131,37 +116,26 @@ class Tpair_optimizer {
  private:
   static constexpr Tsearch_habits habits = Tdual::habits;
 
-  struct Tpair {
-    unsigned first;
-    unsigned second;
-    Tpair_step step;
-  };
-
-  Tcoordinate coordinate(unsigned i) const { return {i, state.coefficients[i], state.gradient[i]}; }
-
-  Tpair solve(unsigned first, unsigned second, double entry) const {
-    return {first, second, dual.pair_step(coordinate(first), coordinate(second), entry)};
-  }
-
   void request_rows(unsigned first, unsigned second) {
     kernel_row_1 = kernel.row(first);
     kernel_row_2 = kernel.row(second);
   }
 
-  void request_rows_for_sweep(const Tpair& pair) {
-    if (!habits.asks_rows_per_candidate) request_rows(pair.first, pair.second);
+  void request_rows_for_sweep(const Tpair_step& step) {
+    if (!habits.asks_rows_per_candidate) request_rows(step.first, step.second);
   }
 
-  Tpair first_pair() {
+  Tpair_step first_step() {
     request_rows(gap.best, gap.runner_up);
-    return solve(gap.best, gap.runner_up, kernel_row_1[gap.runner_up]);
+    candidates.pairs[candidates.count++] = {gap.best, gap.runner_up, kernel_row_1[gap.runner_up]};
+    return take_best_step();
   }
 
   // Returns the changes of the two coefficients. The gradient is left to the sweep.
-  std::pair<double, double> apply(const Tpair& pair) {
-    const double first_change = move(pair.first, pair.step.first);
-    const double second_change = move(pair.second, pair.step.second);
-    gap.norm_etc -= 2.0 * first_change * second_change * kernel_row_1[pair.second];
+  std::pair<double, double> apply(const Tpair_step& step) {
+    const double first_change = move(step.first, step.first_value);
+    const double second_change = move(step.second, step.second_value);
+    gap.norm_etc -= 2.0 * first_change * second_change * kernel_row_1[step.second];
     return {first_change, second_change};
   }
 
@@ -189,43 +163,51 @@ class Tpair_optimizer {
   }
 
   // The entry is read from the row of `at_hand`, one of the two, which has the better chance to be in the processor's
-  // cache.
-  Tpair candidate(unsigned first, unsigned second, unsigned at_hand) {
-    if (!habits.asks_rows_per_candidate) return solve(first, second, kernel.entry(at_hand, first + second - at_hand));
-    request_rows(first, second);
-    return solve(first, second, at_hand == first ? kernel_row_1[second] : kernel_row_2[first]);
+  // cache. A sample paired with itself is left out: it gains no more than in the pair of the two winners.
+  void propose(unsigned first, unsigned second, unsigned at_hand) {
+    const unsigned other = first + second - at_hand;
+    if (habits.asks_rows_per_candidate) request_rows(first, second);
+    const double entry = !habits.asks_rows_per_candidate ? kernel.entry(at_hand, other)
+                                                         : (at_hand == first ? kernel_row_1 : kernel_row_2)[other];
+    if (first != second) candidates.pairs[candidates.count++] = {first, second, entry};
   }
 
-  static void keep_better(Tpair& choice, const Tpair& rival) {
-    if (rival.step.gain > choice.step.gain) choice = rival;
+  Tpair_step take_best_step() {
+    const Tpair_step step = dual.best_step(candidates);
+    candidates.count = 0;
+    return step;
   }
 
-  Tpair best_candidate(const Tpair& previous) {
-    Tpair choice = candidate(gap.best, gap.runner_up, gap.best);
-    for (const unsigned partner : {previous.first, previous.second})
-      keep_better(choice, candidate(gap.best, partner, partner));
-
+  Tpair_step best_candidate(const Tpair_step& previous) {
     const auto [early, late] = habits.pairs_runner_up_in_order ? std::pair(previous.first, previous.second)
                                                                : std::pair(previous.second, previous.first);
-    for (const unsigned partner : {early, late}) keep_better(choice, candidate(gap.runner_up, partner, partner));
-    return choice;
+    propose(gap.best, gap.runner_up, gap.best);
+    propose(gap.best, previous.first, previous.first);
+    propose(gap.best, previous.second, previous.second);
+    propose(gap.runner_up, early, early);
+    propose(gap.runner_up, late, late);
+    return take_best_step();
   }
 
   // Where it depends on free steps: while more than 14 of the 20 coefficients of the last ten steps ended free.
-  bool neighbours_pay_off(const Tpair& pair, unsigned iteration) {
+  bool neighbours_pay_off(const Tpair_step& step, unsigned iteration) {
     if constexpr (habits.needs_free_steps) {
-      free_update_count += dual.is_free(pair.first, pair.step.first) + dual.is_free(pair.second, pair.step.second);
+      free_update_count += dual.is_free(step.first, step.first_value) + dual.is_free(step.second, step.second_value);
       if (iteration % 10 == 0) NN_search_active = std::exchange(free_update_count, 0) > 14;
     }
     return NN_search_active;
   }
 
-  Tpair improve_by_neighbours(const Tpair& pair, Tsvm_train_val_info& info) {
-    Tpair choice = pair;
-    for (const unsigned neighbour : kernel.get_kNNs(pair.first))
-      keep_better(choice, candidate(pair.first, neighbour, pair.first));
+  Tpair_step improve_by_neighbours(const Tpair_step& step, Tsvm_train_val_info& info) {
+    Tpair_step choice = step;
+    const std::span<const unsigned> neighbours = kernel.get_kNNs(step.first);
+    for (const unsigned& neighbour : neighbours) {
+      propose(step.first, neighbour, step.first);
+      if (candidates.count < Tcandidates::capacity && &neighbour != &neighbours.back()) continue;
+      if (const Tpair_step rival = take_best_step(); rival.gain > choice.gain) choice = rival;
+    }
     info.tries_2D++;
-    info.hits_2D += choice.step.gain > pair.step.gain;
+    info.hits_2D += choice.gain > step.gain;
     return choice;
   }
 
@@ -240,6 +222,7 @@ class Tpair_optimizer {
   const unsigned size;
 
   Tgap_terms gap;
+  Tcandidates candidates{state.coefficients.data(), state.gradient.data()};
   const double* kernel_row_1 = nullptr;  // of the two indices of the current pair
   const double* kernel_row_2 = nullptr;
   bool NN_search_active = !habits.needs_free_steps;

@@ -13,7 +13,7 @@ namespace nimbar {
 struct Tquantile_svm::Tdual : Tbox_dual {
   static constexpr Tsearch_habits habits{};
 
-  Tsweep_result sweep(const Tsweep& pass) const { return sweeps().quantile(pass, lower, upper[0], clipping); }
+  Tsweep_result sweep(const Tsweep& pass) const { return sweeps().quantile(pass, box.lower, box.upper[0], clipping); }
 
   Tclipping clipping;
 };

@@ -1,36 +1,11 @@
 #include "solvers/sweeps.h"
 
 #include "foundation/simd/lanes.h"
+#include "solvers/arg_max.h"
 
 namespace nimbar {
 
 namespace {
-
-// Every lane keeps the first position of its own largest gain.
-class Targ_max {
- public:
-  explicit Targ_max(unsigned start) {
-    for (unsigned lane = 0; lane < lanes; lane++) position[lane] = start + lane;
-    winner = position;
-  }
-
-  void offer(Tlanes gain) {
-    winner = gain > best ? position : winner;
-    best = max(gain, best);
-    position += lanes;
-  }
-
-  Tsweep_result result(double slack) const {
-    const Tlanes largest = fold(best, [](Tlanes a, Tlanes b) { return max(a, b); });
-    const Tlanes first = fold(best == largest ? winner : position, [](Tlanes a, Tlanes b) { return min(a, b); });
-    return {slack, largest[0], static_cast<unsigned>(first[0])};
-  }
-
- private:
-  Tlanes best{};
-  Tlanes winner{};
-  Tlanes position{};
-};
 
 // The pass that all solvers share. rate(k, gradient, coefficient, slack) adds to the slack and returns the gain.
 template <class Trate>
@@ -43,7 +18,8 @@ inline Tsweep_result run(const Tsweep sweep, Trate rate) {
     store(sweep.gradient + k, gradient);
     arg_max.offer(rate(k, gradient, load(sweep.coefficients + k), slack));
   }
-  return arg_max.result(sum_of_lanes(slack));
+  const auto [gain, winner] = arg_max.result();
+  return {sum_of_lanes(slack), gain, winner};
 }
 
 // For regression: loss(residual) is the slack of a sample, gain(gradient, coefficient) what it has to offer.

@@ -82,6 +82,14 @@ Tvalue mul_add(Tvalue a, Tvalue b, Tvalue c) {
   return values;
 }
 
+// Lane i is value_of(i).
+template <class Tvalue_of>
+inline Tlanes lanes_of(Tvalue_of value_of) {
+  return [&]<std::size_t... lane>(std::index_sequence<lane...>) {
+    return Tlanes{static_cast<double>(value_of(lane))...};
+  }(std::make_index_sequence<lanes>());
+}
+
 // Lane i of the result is lane source_of(i) of a and b put side by side.
 template <auto source_of>
 inline Tlanes shuffle(Tlanes a, Tlanes b) {
