@@ -7,12 +7,17 @@ namespace nimbar {
 
 namespace {
 
+// The two rows come from far down in the memory, and are too short for the processor to learn to fetch ahead.
+constexpr unsigned look_ahead = 192;
+
 // The pass that all solvers share. rate(k, gradient, coefficient, slack) adds to the slack and returns the gain.
 template <class Trate>
 inline Tsweep_result run(const Tsweep sweep, Trate rate) {
   Targ_max arg_max(sweep.start);
   Tlanes slack{};
   for (std::size_t k = sweep.start; k < sweep.stop; k += lanes) {
+    __builtin_prefetch(sweep.first_row + k + look_ahead);
+    __builtin_prefetch(sweep.second_row + k + look_ahead);
     Tlanes gradient = mul_add(all(-sweep.first_change), load(sweep.first_row + k), load(sweep.gradient + k));
     gradient = mul_add(all(-sweep.second_change), load(sweep.second_row + k), gradient);
     store(sweep.gradient + k, gradient);
