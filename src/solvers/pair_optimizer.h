@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <span>
 #include <utility>
 
@@ -59,25 +60,27 @@ struct Tgap_terms {
 };
 
 // Tells when double precision has no more to give: for many steps the dual has not risen by a rounding error's worth,
-// and the gap has not been smaller than before.
+// and the gap has not halved. The gap of a slow problem falls slowly and unevenly long after the dual has stopped
+// showing it, so the patience grows with the steps that it took to get here.
 class Tstall_watch {
  public:
-  explicit Tstall_watch(unsigned samples) : patience(samples + 100) {}
+  Tstall_watch(unsigned samples, double dual_at_start) : least_patience(samples + 100), dual(dual_at_start) {}
 
   bool stalls_after(double gain, const Tgap_terms& gap) {
-    const double magnitude = total_gain + gap.slack_sum + std::abs(gap.norm_etc);
-    const bool progresses = magnitude + gain > magnitude || gap.pd_gap() < least_gap;
-    total_gain += gain;
-    least_gap = std::min(least_gap, gap.pd_gap());
-    idle_steps = progresses ? 0 : idle_steps + 1;
-    return idle_steps > patience;
+    const double magnitude = std::abs(dual) + gap.slack_sum + std::abs(gap.norm_etc);
+    const bool gap_halves = gap.pd_gap() < gap_to_halve / 2;
+    if (gap_halves) gap_to_halve = gap.pd_gap();
+    if (gap_halves || magnitude + gain > magnitude) last_progress = steps;
+    dual += gain;
+    return ++steps - last_progress > least_patience + last_progress / 2;
   }
 
  private:
-  unsigned patience;
-  unsigned idle_steps = 0;
-  double total_gain = 0.0;
-  double least_gap = INFINITY;
+  std::uint64_t least_patience;
+  std::uint64_t steps = 0;
+  std::uint64_t last_progress = 0;
+  double dual;  // only its size matters
+  double gap_to_halve = INFINITY;
 };
 
 template <two_coordinate_dual Tdual>
@@ -87,7 +90,7 @@ class Tpair_optimizer {
       : dual(problem), state(arrays), kernel(training_kernel), size(arrays.coefficients.size()) {}
 
   Tgap_terms compute_gap_from_scratch() {
-    gap.norm_etc = vector_loops().dot(state.coefficients.data(), state.gradient.data(), padded_length(size));
+    gap.norm_etc = weighted_sum_of(state.gradient);
     for (const double coefficient : state.coefficients) gap.norm_etc -= dual.penalty(coefficient);
     kernel_row_1 = kernel_row_2 = state.labels.data();  // any finite values, as nothing has changed
     sweep({0.0, 0.0}, [] {});
@@ -99,7 +102,7 @@ class Tpair_optimizer {
     gap = start;
     if (!(gap.pd_gap() > stop_eps)) return;
 
-    Tstall_watch watch(size);
+    Tstall_watch watch(size, (weighted_sum_of(state.labels) + gap.norm_etc) / 2);
     Tpair_step step = first_step();
     for (unsigned iteration = 0; gap.pd_gap() > stop_eps && !watch.stalls_after(step.gain, gap); iteration++) {
       const bool searches_neighbours = with_neighbours && neighbours_pay_off(step, iteration);
@@ -115,6 +118,10 @@ class Tpair_optimizer {
 
  private:
   static constexpr Tsearch_habits habits = Tdual::habits;
+
+  double weighted_sum_of(const Tpadded_array& values) const {
+    return vector_loops().dot(state.coefficients.data(), values.data(), padded_length(size));
+  }
 
   void request_rows(unsigned first, unsigned second) {
     kernel_row_1 = kernel.row(first);

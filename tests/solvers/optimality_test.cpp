@@ -147,6 +147,22 @@ TEST_P(Optimality, AHardProblemIsNotCutShort) {
   expect_optimal_with_true_errors(run, run.solve({1e-6}), 1e-6);
 }
 
+TEST(StallWatch, WaitsForAGapThatStillFallsWhenTheDualNoLongerShowsIt) {
+  Tsolver_run run(SVM_QUANTILE, data_for(SVM_QUANTILE, 11, 1));
+  run.gamma = 1.0, run.control.stop_eps = 1e-10;
+  run.neg_weight = run.pos_weight = 0.5;
+  const Tsolved point = run.solve({1e-6})[0];
+  EXPECT_LE(duality_gap(run, point), 2e-10 / (2 * point.info.lambda));  // with room for the test's own rounding
+}
+
+// As between two samples that are all but equal, after a warm start.
+TEST(StallWatch, GivesUpOnAGapThatOnlyCreeps) {
+  Tstall_watch watch(10, 2.0);
+  unsigned steps = 0;
+  while (steps < 1000 && !watch.stalls_after(1e-21, {.slack_sum = 1e-7 - steps * 1e-17})) steps++;
+  EXPECT_LT(steps, 1000u);
+}
+
 TEST(LeastSquares, AgreesWithItsLinearSystemAndWithTheMiddleExpectile) {
   constexpr double lambda = 0.002;
   Tsolver_run squares = run_for(SVM_LS_2D);
