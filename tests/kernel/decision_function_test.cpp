@@ -104,6 +104,10 @@ TEST(DecisionFunction, EvaluatesItsKernelExpansion) {
   EXPECT_DOUBLE_EQ(function.evaluate(&x, training_set), 0.5 + 2.0 * std::exp(-2.0 / 4) - std::exp(-5.0 / 4));
   EXPECT_TRUE(contains(error_of([&] { function.evaluate(&x, dataset_of({{0}, {0}})); }), "access sample 2"));
 
+  Tsvm_decision_function narrow = function_of({{1, 2.0}, {2, -1.0}}, 0.5);
+  narrow.gamma = 1e-200;  // whose square is 0
+  EXPECT_EQ(narrow.evaluate(&training_set[1], training_set), 2.5);
+
   const double kernel_rows[] = {0, 0, 0, 7, 0, 0, 3, 1};
   EXPECT_EQ(function.evaluate(kernel_rows, 1, 4, 1), 5.5);
   function.clipp_value = 1.0;

@@ -10,6 +10,7 @@
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 #include "foundation/random.h"
+#include "kernel/matrix/kernel_function.h"
 #include "kernel/records/svm_train_val_info.h"
 #include "kernel/settings/kernel_control.h"
 
@@ -99,12 +100,9 @@ double Tsvm_decision_function::evaluate(const double* kernel_values, unsigned ro
 }
 
 double Tsvm_decision_function::evaluate(const Tsample* sample, const Tdataset& training_set) const {
-  return expansion(*this, [&](unsigned number) {
-    const double distance = squared_distance(*sample, *training_set.sample(number));
-    if (kernel_type == GAUSS_RBF) return std::exp(-distance / (gamma * gamma));
-    if (kernel_type == POISSON) return std::exp(-std::sqrt(distance) / gamma);
-    return 1.0;
-  });
+  const Tkernel_function kernel(kernel_type, gamma);
+  return expansion(*this,
+                   [&](unsigned number) { return kernel(squared_distance(*sample, *training_set.sample(number))); });
 }
 
 void Tsvm_decision_function::write_to_file(FILE* fp) const {
