@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "support/datasets.h"
+#include "support/display_level.h"
 #include "support/output.h"
 #include "support/team.h"
 
@@ -200,6 +201,14 @@ TEST(Kernel, ASmallCacheEvictsRowsAndCountsPerWidth) {
   // The kernel has evicted row 6 for row 7; the pre-kernel, which did not see row 5 asked for again, has not.
   EXPECT_EQ(rates_after({5, 6, 5, 7, 6}), std::pair(1.0 / 4, 1.0 / 5));
   EXPECT_EQ(rates_after({6}), std::pair(2.0 / 5, 0.0));
+}
+
+TEST(Kernel, ReportsItsMatricesAsTheyComeAndGo) {
+  const Tdisplay_level level(4);
+  EXPECT_EQ(output_of([] { Tkernel_in_team{control_for(5, 21, false, EMPTY, LINE_BY_LINE)}; }),
+            "\nDeallocating matrix with 0 rows."
+            "\nRectengular matrix of size 5 x 21 (aligned 5 x 24) built."
+            "\nDeallocating matrix with 5 rows.");
 }
 
 TEST(Kernel, RefusesWhatItCannotHold) {

@@ -21,8 +21,8 @@ Tpadded_array take_labels(const Tdataset& dataset) {
 }  // namespace
 
 void Tkernel::reserve(const Tparallel_control& parallel, const Tkernel_control& control) {
-  clear();
   reserve_threads(parallel);
+  forget_samples();
   kernel_control = control;
   couple_memory_models();
 
@@ -75,14 +75,21 @@ void Tkernel::reserve_matrix(Tmatrix_store& store, Tcache_lru& cache, unsigned m
 
 void Tkernel::clear() {
   clear_threads();
-  kernel_rows.clear_matrix();
-  pre_kernel_rows.clear_matrix();
-  kernel_cache.clear();
-  pre_kernel_cache.clear();
-  buffers_of_thread.clear();
-  kNN_list.clear();
-  kNN_row_done.clear();
+  clear_matrices();
   kernel_control = {};
+  forget_samples();
+}
+
+void Tkernel::clear_matrices() {
+  kernel_rows.clear_matrix(kernel_control.memory_model_kernel);
+  pre_kernel_rows.clear_matrix(kernel_control.memory_model_pre_kernel);
+}
+
+// Drops the samples and all that was derived from them, but for the two matrices.
+void Tkernel::forget_samples() {
+  kernel_cache.clear();
+  buffers_of_thread.clear();
+  clear_kNN_list();
   hierarchical_kernel = false;
   take_samples({}, {});
 }

@@ -37,6 +37,7 @@ class Tkernel : public Tthread_manager_base {
   Tkernel() = default;
   Tkernel(const Tkernel&) = delete;
   Tkernel& operator=(const Tkernel&) = delete;
+  ~Tkernel() override { clear_matrices(); }
 
   // Makes room for the largest sets that the settings announce.
   void reserve(const Tparallel_control& parallel, const Tkernel_control& control);
@@ -87,6 +88,8 @@ class Tkernel : public Tthread_manager_base {
 
   void couple_memory_models();
   void reserve_matrix(Tmatrix_store& store, Tcache_lru& cache, unsigned model, unsigned cache_size, bool triangle);
+  void clear_matrices();
+  void forget_samples();
   void take_samples(const Tdataset& rows, const Tdataset& columns);
   void draw_band_order();
 
@@ -117,6 +120,7 @@ class Tkernel : public Tthread_manager_base {
   const double* range_from_buffer(unsigned i, unsigned start, unsigned stop, bool with_labels);
 
   void reserve_kNN_list();
+  void clear_kNN_list();
   void assign_kNN_list();
   void find_kNNs(unsigned i, const double* values);
   std::pair<unsigned, unsigned> columns_searched_for(unsigned i) const;

@@ -15,6 +15,11 @@ void Tkernel::reserve_kNN_list() {
   kNN_row_done.assign(kernel_control.max_col_set_size, false);
 }
 
+void Tkernel::clear_kNN_list() {
+  kNN_list.clear();
+  kNN_row_done.clear();
+}
+
 void Tkernel::assign_kNN_list() {
   if (kNN_list.empty()) return;
   for_own_rows([&](unsigned i) { find_kNNs(i, kernel_rows[i]); });

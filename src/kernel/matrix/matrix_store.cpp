@@ -11,7 +11,7 @@ void Tmatrix_store::reserve_matrix(unsigned memory_model, unsigned rows, unsigne
   if (memory_model == CACHE && lower_triangle)
     flush_exit(ERROR_DATA_STRUCTURE, "The kernel matrix memory model %d is not available for triangular matrices.",
                memory_model);
-  clear_matrix();
+  clear_matrix(memory_model);
   if (memory_model == EMPTY) return;
 
   check_array_length(rows);
@@ -19,12 +19,11 @@ void Tmatrix_store::reserve_matrix(unsigned memory_model, unsigned rows, unsigne
   is_triangle = lower_triangle;
   stride_ = padded_length(columns);
   entries = Tpadded_array(offset_of(padded_length(rows)));
-  model = memory_model;
   number_of_rows = rows;
-  report_size(columns);
+  report_size(memory_model, columns);
 }
 
-void Tmatrix_store::report_size(unsigned columns) const {
+void Tmatrix_store::report_size(unsigned model, unsigned columns) const {
   const unsigned rows = number_of_rows;
   const unsigned aligned = padded_length(columns);
   if (is_triangle) {
@@ -39,7 +38,7 @@ void Tmatrix_store::report_size(unsigned columns) const {
   }
 }
 
-void Tmatrix_store::clear_matrix() {
+void Tmatrix_store::clear_matrix(unsigned model) {
   if (model == LINE_BY_LINE) flush_info(4, "\nDeallocating matrix with %d rows.", number_of_rows);
   if (model == BLOCK) flush_info(4, "\nDeallocating blocked matrix with %d rows.", number_of_rows);
   if (model == CACHE) flush_info(4, "\nDeallocating cache matrix with %d rows.", number_of_rows);

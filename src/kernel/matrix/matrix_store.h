@@ -16,7 +16,7 @@ class Tmatrix_store {
   static constexpr unsigned band_height = 32;
 
   void reserve_matrix(unsigned memory_model, unsigned rows, unsigned columns, bool lower_triangle);
-  void clear_matrix();
+  void clear_matrix(unsigned model);
 
   double* operator[](unsigned row) { return entries.data() + offset_of(row); }
   const double* operator[](unsigned row) const { return entries.data() + offset_of(row); }
@@ -31,10 +31,9 @@ class Tmatrix_store {
     const std::size_t band = row / band_height;
     return (band * band_height / 2 + row % band_height) * length_in_triangle(row);
   }
-  void report_size(unsigned columns) const;
+  void report_size(unsigned model, unsigned columns) const;
 
   Tpadded_array entries;
-  unsigned model = EMPTY;
   unsigned number_of_rows = 0;
   std::size_t stride_ = 0;
   bool is_triangle = false;
