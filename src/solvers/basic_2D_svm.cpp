@@ -1,6 +1,7 @@
 #include "solvers/basic_2D_svm.h"
 
 #include "foundation/console.h"
+#include "solvers/start_methods.h"
 
 namespace nimbar {
 
@@ -44,9 +45,10 @@ void Tbasic_2D_svm::init_zero(const Tthread_chunk& chunk) {
   }
 }
 
-void Tbasic_2D_svm::start_without_box(unsigned init_method, Tsvm_train_val_info& info) {
+void Tbasic_2D_svm::start_without_box(unsigned init_method, const char* solver_name, Tsvm_train_val_info& info) {
   if (is_first_thread()) info.init_iterations = 1;
   if (init_method == SOLVER_INIT_KEEP) return;
+  if (init_method != SOLVER_INIT_ZERO) exit_on_unknown_start_method(init_method, solver_name);
   init_zero(training_chunk());
   sync_threads();
 }

@@ -27,7 +27,7 @@ class Tbasic_2D_svm : public Tbasic_svm {
   void init_zero(const Tthread_chunk& chunk);
   // A whole start by one of the two methods that a dual without a box admits; in all threads. To keep the coefficients
   // takes no work, since the gradient does not depend on C.
-  void start_without_box(unsigned init_method, Tsvm_train_val_info& info);
+  void start_without_box(unsigned init_method, const char* solver_name, Tsvm_train_val_info& info);
 
   // In thread 0, once coefficients and gradient are those of the start.
   template <class Tdual>

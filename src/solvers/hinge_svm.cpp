@@ -94,7 +94,11 @@ void Thinge_svm::build_solution(Tsvm_train_val_info& info) {
   build_SV_list(info, [&](unsigned i) { return training_label_ALGD[i]; });
   const double majority = pos_samples.size() < neg_samples.size() ? -1.0 : 1.0;
   offset = is_too_small() ? majority : 0.0;
+  build_bSV_list(info);
+}
 
+// Nothing needs more of the list than its length.
+void Thinge_svm::build_bSV_list(Tsvm_train_val_info& info) const {
   info.bSVs = 0;
   for (unsigned i = 0; i < training_set_size; i++) info.bSVs += coefficient_ALGD[i] == box_ALGD[i];
 }

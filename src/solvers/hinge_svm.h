@@ -34,6 +34,7 @@ class Thinge_svm : public Tbox_svm {
  private:
   void set_bounds(const Tsvm_train_val_info& info) override;
   void predict_full_box(const Tsvm_train_val_info& info);
+  void build_bSV_list(Tsvm_train_val_info& info) const;
 
   // The training samples of each class, and the sums of their rows of the validation kernel. The predictions of a full
   // box are a combination of the two sums, whatever its weights and C are.

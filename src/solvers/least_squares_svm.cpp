@@ -42,7 +42,7 @@ void Tleast_squares_svm::prepare_fold() {
 
 void Tleast_squares_svm::initialize_solver(unsigned init_method, Tsvm_train_val_info& info) {
   const Tstopwatch watch(info.init_time, is_first_thread());
-  start_without_box(init_method, info);
+  start_without_box(init_method, "LS-SVM", info);
   if (is_first_thread()) finish_start(Tleast_squares_dual(C, clipping()), init_method);
 }
 

@@ -40,6 +40,9 @@ void Tquantile_svm::set_bounds(const Tsvm_train_val_info& info) {
 }
 
 void Tquantile_svm::initialize_solver(unsigned init_method, Tsvm_train_val_info& info) {
+  if (init_method == SOLVER_INIT_FULL || init_method > SOLVER_INIT_SHRINK)
+    exit_on_unknown_start_method(init_method, "quantile");
+
   const Tstopwatch watch(info.init_time, is_first_thread());
   start_in_box(init_method, info);
   if (is_first_thread()) finish_start(dual(), init_method);
