@@ -11,6 +11,7 @@
 // and the duality gap is the slack of the primal problem minus norm_etc.
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <concepts>
@@ -66,12 +67,15 @@ class Tstall_watch {
  public:
   Tstall_watch(unsigned samples, double dual_at_start) : least_patience(samples + 100), dual(dual_at_start) {}
 
-  bool stalls_after(double gain, const Tgap_terms& gap) {
+  bool stalls_after(const Tpair_step& step, const Tgap_terms& gap) {
     const double magnitude = std::abs(dual) + gap.slack_sum + std::abs(gap.norm_etc);
+    // Huge coefficients seem to gain much by a change in their last bits.
+    const double last_bits = 16 * DBL_EPSILON * std::max(std::abs(step.first_value), std::abs(step.second_value));
+    const bool dual_rises = magnitude + step.gain > magnitude && step.gain > last_bits * last_bits;
     const bool gap_halves = gap.pd_gap() < gap_to_halve / 2;
     if (gap_halves) gap_to_halve = gap.pd_gap();
-    if (gap_halves || magnitude + gain > magnitude) last_progress = steps;
-    dual += gain;
+    if (dual_rises || gap_halves) last_progress = steps;
+    dual += step.gain;
     return ++steps - last_progress > least_patience + last_progress / 2;
   }
 
@@ -104,7 +108,7 @@ class Tpair_optimizer {
 
     Tstall_watch watch(size, (weighted_sum_of(state.labels) + gap.norm_etc) / 2);
     Tpair_step step = first_step();
-    for (unsigned iteration = 0; gap.pd_gap() > stop_eps && !watch.stalls_after(step.gain, gap); iteration++) {
+    for (unsigned iteration = 0; gap.pd_gap() > stop_eps && !watch.stalls_after(step, gap); iteration++) {
       const bool searches_neighbours = with_neighbours && neighbours_pay_off(step, iteration);
       sweep(apply(step), [&] { request_rows_for_sweep(step); });
       step = best_candidate(step);

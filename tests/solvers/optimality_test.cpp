@@ -155,12 +155,14 @@ TEST(StallWatch, WaitsForAGapThatStillFallsWhenTheDualNoLongerShowsIt) {
   EXPECT_LE(duality_gap(run, point), 2e-10 / (2 * point.info.lambda));  // with room for the test's own rounding
 }
 
-// As between two samples that are all but equal, after a warm start.
-TEST(StallWatch, GivesUpOnAGapThatOnlyCreeps) {
-  Tstall_watch watch(10, 2.0);
-  unsigned steps = 0;
-  while (steps < 1000 && !watch.stalls_after(1e-21, {.slack_sum = 1e-7 - steps * 1e-17})) steps++;
-  EXPECT_LT(steps, 1000u);
+// As between two samples that are all but equal after a warm start, and in a box of size 1e28.
+TEST(StallWatch, GivesUpOnAGapThatCreepsAndOnStepsInTheLastBits) {
+  for (const Tpair_step step : {Tpair_step{0, 1, 0.5, 0.0, 1e-21}, Tpair_step{0, 1, 1e28, 1e28, 1e25}}) {
+    Tstall_watch watch(10, 2.0);
+    unsigned steps = 0;
+    while (steps < 1000 && !watch.stalls_after(step, {.slack_sum = 1e-7 - steps * 1e-17})) steps++;
+    EXPECT_LT(steps, 1000u);
+  }
 }
 
 TEST(LeastSquares, AgreesWithItsLinearSystemAndWithTheMiddleExpectile) {
