@@ -23,10 +23,10 @@ class Tcv_manager::Tfold_solver final : public Tgrid_search::Tsteps {
   double solve(Tgrid_point point) override {
     Tsvm_train_val_info& info = grid.record(point);
     manager.solver->run_solver(info, grid.solution(point));
-    manager.on_first_thread([&] {
+    if (is_first_thread()) {  // the only one that uses the caches
       manager.training_kernel.get_cache_stats(info.pre_kernel_cache_hit_rate, info.kernel_cache_hit_rate);
       manager.training_kernel.clear_cache_stats();
-    });
+    }
     return info.val_error;
   }
 

@@ -79,7 +79,7 @@ void Tbasic_svm::initialize_new_lambda_line(Tsvm_train_val_info& /*info*/) {
 }
 
 void Tbasic_svm::run_solver(Tsvm_train_val_info& info, Tsvm_solution& solution) {
-  on_first_thread([&] { take_grid_point(info); });
+  if (is_first_thread()) take_grid_point(info);
   if (training_set_size > 0)
     initialize_solver(is_cold_start() ? solver_control.cold_start : solver_control.warm_start, info);
 

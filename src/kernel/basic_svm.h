@@ -36,8 +36,9 @@ class Tbasic_svm : public Tsolver {
   void evaluate_val_predictions_on_GPU() {}
 
  protected:
-  // What a concrete solver brings. Only `initialize_solver` runs in all threads, and has to end with a barrier before
-  // thread 0 reads what the others wrote; the rest runs in thread 0. But for `prepare_fold` there are training samples.
+  // What a concrete solver brings. Only `initialize_solver` runs in all threads. It needs a barrier before the others
+  // read C, and before thread 0 reads what they wrote. The rest runs in thread 0, and all but `prepare_fold` only if
+  // there are training samples.
   virtual void prepare_fold() {}
   virtual void initialize_solver(unsigned init_method, Tsvm_train_val_info& info) = 0;
   virtual void core_solver(Tsvm_train_val_info& info) = 0;

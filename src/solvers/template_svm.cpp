@@ -15,6 +15,7 @@ void Ttemplate_svm::reserve(Tsvm_solver_control& control, const Tparallel_contro
 
 void Ttemplate_svm::initialize_solver(unsigned init_method, Tsvm_train_val_info& info) {
   const Tstopwatch watch(info.init_time, is_first_thread());
+  sync_threads();
   if (init_method == SOLVER_INIT_ZERO)
     init_zero();
   else if (init_method == SOLVER_INIT_KEEP)
