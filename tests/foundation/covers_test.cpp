@@ -35,10 +35,10 @@ class Covers : public testing::Test {
     return distances;
   }
 
-  unsigned largest_cell_size(const Tsubset_info& centres) const {
-    const Tsample_blocks blocks(cloud.subset(centres));
+  static unsigned largest_cell_size(const Tdataset& dataset, const Tsubset_info& centres) {
+    const Tsample_blocks blocks(dataset.subset(centres));
     std::vector<unsigned> sizes(centres.size());
-    for (unsigned i = 0; i < cloud.size(); i++) sizes[blocks.get_index_of_closest_sample(cloud[i])]++;
+    for (unsigned i = 0; i < dataset.size(); i++) sizes[blocks.get_index_of_closest_sample(dataset[i])]++;
     return std::ranges::max(sizes);
   }
 
@@ -85,12 +85,21 @@ TEST_F(Covers, ByCellSizeSplitTheCellThatWasLargestOneStepEarlier) {
 TEST_F(Covers, ByCellSizeKeepEveryCellSmallAlsoWhenReduced) {
   const Tsubset_info all = cloud.create_cover_subset_info_by_kNN(30, 4, false, radii, 0);
   const Tsubset_info reduced = cloud.create_cover_subset_info_by_kNN(30, 4, true, radii, 0);
-  EXPECT_LE(largest_cell_size(all), 30u);
-  EXPECT_GT(largest_cell_size({all.begin(), all.end() - 1}), 30u);
-  EXPECT_LE(largest_cell_size(reduced), 30u);
+  EXPECT_LE(largest_cell_size(cloud, all), 30u);
+  EXPECT_GT(largest_cell_size(cloud, {all.begin(), all.end() - 1}), 30u);
+  EXPECT_LE(largest_cell_size(cloud, reduced), 30u);
   EXPECT_LT(reduced.size(), all.size());
   ASSERT_EQ(radii.size(), reduced.size());
   for (unsigned c = 0; c < reduced.size(); c++) EXPECT_EQ(radii[c], sorted_distances_from(reduced[c])[29]);
+}
+
+TEST_F(Covers, ByCellSizeDivideACoreThatIsNearestToAllOtherSamples) {
+  std::vector<Tpoint> points = uniform_points(300, 40, 1);
+  for (unsigned i = 0; i < points.size(); i++)
+    for (double& coordinate : points[i]) coordinate = (coordinate - 0.5) * std::pow(1.03, i);
+  const Tdataset star = dataset_of(points);
+  const Tsubset_info centres = star.create_cover_subset_info_by_kNN(100, seed_that_starts_at_0(star), false, radii, 0);
+  EXPECT_LE(largest_cell_size(star, centres), 100u);
 }
 
 TEST_F(Covers, RegionsAreAddedUntilFewEnoughSamplesAreLeftOut) {

@@ -86,16 +86,15 @@ class Tvoronoi_cells {
   unsigned largest_cell() const { return std::ranges::max_element(sizes) - sizes.begin(); }
   unsigned size_of(unsigned cell) const { return sizes[cell]; }
 
-  // Nothing if all samples of the cell lie on its centre.
-  std::optional<unsigned> farthest_sample_of(unsigned cell) const {
-    std::optional<unsigned> farthest;
-    double largest = 0.0;
+  // The first of the cell's samples that lie farthest from its centre, or else closest to it without lying on it.
+  // Nothing if all of them lie on it.
+  std::optional<unsigned> extreme_sample_of(unsigned cell, bool farthest) const {
+    std::optional<unsigned> extreme;
     for (unsigned i = 0; i < nearest.size(); i++) {
-      if (cell_of_sample[i] != cell || nearest[i] <= largest) continue;
-      largest = nearest[i];
-      farthest = i;
+      if (cell_of_sample[i] != cell || nearest[i] == 0.0) continue;
+      if (!extreme || (farthest ? nearest[i] > nearest[*extreme] : nearest[i] < nearest[*extreme])) extreme = i;
     }
-    return farthest;
+    return extreme;
   }
 
   std::vector<Tsubset_info> members() const {
@@ -112,22 +111,34 @@ class Tvoronoi_cells {
   std::vector<unsigned> sizes;
 };
 
-// Adds centres until no cell has more than k samples. The next centre is taken from the cell that was the largest
-// before the current one was added. Fewer than five samples per centre are an error, and a cell of more than k equal
-// samples would lead there.
-Tvoronoi_cells split_cells(Tdistance_rows& rows, unsigned size, unsigned k, unsigned candidate) {
-  const unsigned most_centres = size / 5;
+enum class Tsplitting { at_the_rim, at_rim_and_core_in_turn };
+
+// Adds centres until no cell has more than k samples, and gives up if that takes more than `most_centres`. The next
+// centre is taken from the cell that was the largest before the current one was added.
+std::optional<Tvoronoi_cells> try_to_split(Tdistance_rows& rows, unsigned size, unsigned k, unsigned candidate,
+                                           unsigned most_centres, Tsplitting splitting) {
   Tvoronoi_cells cells(size);
   unsigned largest = 0;
   while (cells.centres.size() < most_centres) {
     cells.add_centre(candidate, rows.from(candidate));
-    const std::optional<unsigned> farthest = cells.farthest_sample_of(largest);
-    if (!farthest && cells.size_of(largest) > k) break;
+    const bool at_rim = splitting == Tsplitting::at_the_rim || cells.centres.size() % 2 == 0;
+    const std::optional<unsigned> next = cells.extreme_sample_of(largest, at_rim);
+    if (!next && cells.size_of(largest) > k) break;
 
-    candidate = farthest.value_or(candidate);
+    candidate = next.value_or(candidate);
     largest = cells.largest_cell();
     if (cells.size_of(largest) <= k) return cells;
   }
+  return std::nullopt;
+}
+
+// Centres on the rim give round cells. But in many dimensions a dense core can be nearer to each outlying sample than
+// any other of them is, and then such a centre takes only itself away, whereas one from the core halves the cell.
+// Fewer than five samples per centre are an error, and so is a cell of more than k equal samples.
+Tvoronoi_cells split_cells(Tdistance_rows& rows, unsigned size, unsigned k, unsigned first_centre) {
+  const unsigned most_centres = size / 5;
+  for (const Tsplitting splitting : {Tsplitting::at_the_rim, Tsplitting::at_rim_and_core_in_turn})
+    if (auto cells = try_to_split(rows, size, k, first_centre, most_centres, splitting)) return std::move(*cells);
   flush_exit(ERROR_DATA_FALLS_OUTSIDE_SAFE_PARAMETERS, "Found %d centers for a dataset of size %d", most_centres + 1,
              size);
 }
