@@ -1,6 +1,7 @@
 #include "cross_validation/grid_control.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 
@@ -40,10 +41,15 @@ double Tgrid_control::compute_geometric_intermediate_value(double a, double b, u
 }
 
 double Tgrid_control::compute_gamma(unsigned k) const {
-  const double gamma =
-      gamma_list.empty() ? compute_geometric_intermediate_value(max_gamma, min_gamma, gamma_steps, k + spatial_shift())
-                         : listed_value(gamma_list, k, "gamma");
-  return finite_and_positive(gamma, k, "gamma");
+  return finite_and_positive(gamma_list.empty() ? geometric_gamma(k) : listed_value(gamma_list, k, "gamma"), k,
+                             "gamma");
+}
+
+// The axis of a tiny cell can begin so near the largest double that a shift would carry it beyond.
+double Tgrid_control::geometric_gamma(unsigned k) const {
+  const double shift = spatial_shift();
+  const double gamma = compute_geometric_intermediate_value(max_gamma, min_gamma, gamma_steps, k + shift);
+  return shift < 0.0 && std::isfinite(shift) ? std::min(gamma, DBL_MAX) : gamma;
 }
 
 // The whole number of steps that comes closest, from above, to multiplying the gammas by the root of the scale factor.
@@ -86,6 +92,7 @@ void Tgrid_control::scale_endpoints(const Tfold_control& fold_control, unsigned 
     const double d = std::max(dim, 1U);  // an empty cell has no dimension
     min_gamma *= std::pow(n, -1.0 / d);
     max_gamma *= std::pow(5.0 / n + 1.0, d);
+    if (std::isinf(max_gamma)) max_gamma = max_gamma_unscaled;  // a handful of samples in hundreds of dimensions
   }
 
   train_size_per_fold = size_per_fold(fold_control, lambda_size);

@@ -65,6 +65,7 @@ struct Tgrid_control {
   void read_from_file(FILE* fp);
 
  private:
+  double geometric_gamma(unsigned k) const;
   double spatial_shift() const;
   double positive_weight(unsigned k) const;
 };

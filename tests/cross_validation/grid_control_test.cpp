@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "support/records.h"
 
@@ -63,6 +64,17 @@ TEST(GridControl, EndPointsFollowTheTrainingSizePerFold) {
   EXPECT_DOUBLE_EQ(control.compute_lambda(9), 0.001);
 }
 
+TEST(GridControl, GammasOfTinyCellsStayFiniteInAnyDimension) {
+  Tgrid_control control;
+  control.scale_endpoints({}, 2, 2, 1000);
+  EXPECT_EQ(control.compute_gamma(0), 5.0);
+
+  control.spatial_scale_factor = 2.0;
+  control.scale_endpoints({}, 2, 2, 390);
+  EXPECT_EQ(control.compute_gamma(0), std::numeric_limits<double>::max());
+  EXPECT_DOUBLE_EQ(control.compute_gamma(1), 5.0 * std::pow(6.0, 390));
+}
+
 TEST(GridControl, ListedLambdasDescendAlsoWhenTheyAreGivenAsC) {
   for (const bool as_C : {false, true}) {
     Tgrid_control control{.lambda_steps = 3, .interpret_as_C = as_C, .lambda_list = {10, 1, 100}};
@@ -73,8 +85,8 @@ TEST(GridControl, ListedLambdasDescendAlsoWhenTheyAreGivenAsC) {
 }
 
 TEST(GridControl, RefusesValuesThatNoSolverCanUse) {
-  Tgrid_control control;
-  control.scale_endpoints({}, 2, 2, 1000);
+  Tgrid_control control{.max_gamma_unscaled = INFINITY};
+  control.scale_endpoints({}, 2, 2, 1);
   EXPECT_EQ(error_of([&] { control.compute_gamma(0); }),
             "The gamma number 0 of the grid is inf, which is not finite and positive.");
   EXPECT_TRUE(
