@@ -172,6 +172,21 @@ TEST_F(CvManager, SelectionOnTheEntireSetRetrainsTheBestMeanOnAllSamples) {
   EXPECT_TRUE(contains(error_of([&] { manager.get_train_set_info(1); }), "fold 1 since only 1 folds are stored"));
 }
 
+TEST_F(CvManager, SelectionOnTheEntireSetFollowsTheFirstFoldIfTheSearchesShareNoPoint) {
+  control.select_method = SELECT_ON_ENTIRE_TRAIN_SET;
+  grids.resize(folds);
+  for (unsigned fold = 0; fold < folds; fold++) {
+    grids[fold].resize(control.grid_control);
+    grids[fold].record({fold + 1, 0, 2}).val_error = 0.3 - 0.1 * fold;
+  }
+
+  const Tselection selection = select();
+  EXPECT_EQ(selection.infos.at(0).gamma, control.grid_control.compute_gamma(1));
+  EXPECT_EQ(selection.infos[0].lambda, control.grid_control.compute_lambda(2));
+  EXPECT_EQ(selection.infos[0].val_error, 0.3);
+  EXPECT_GT(selection.solutions[0].size(), 0);
+}
+
 TEST_F(CvManager, ReportsTheChoicesAndCountsThoseOnAnEdge) {
   control.grid_control.weight_steps = 2;
   control.grid_control.min_weight = 0.3;
