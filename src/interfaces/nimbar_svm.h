@@ -111,7 +111,7 @@ int nimbar_svm_read_solution(int handle, const char* filename, size_t* length, c
 
 #ifdef __cplusplus
 // As setting the key "SCENARIO" does. The numbers 0 to 6 stand for MC, LS, NPL, ROC, QT, EX and BS.
-void nimbar_svm_set_scenario(int handle, int scenario, const std::string& parameter);
+void nimbar_svm_set_scenario(int handle, int scenario, std::string parameter);
 }
 
 // Here tasks, cells and folds count from 1, and samples from 0.
@@ -124,8 +124,8 @@ std::vector<unsigned> nimbar_svm_get_cover(int handle, unsigned task);
 nimbar::Tsvm_decision_function nimbar_svm_get_solution(int handle, unsigned task, unsigned cell, unsigned fold);
 
 // A row as training and selection return it. Empty on failure.
-std::vector<double> convertValInfo(int task, int cell, int fold, const nimbar::Tsvm_train_val_info& info);
+std::vector<double> convertValInfo(int task, int cell, int fold, nimbar::Tsvm_train_val_info info);
 
 // The block of these rows. Null if their lengths differ.
-double* convertMatrixToArray(const std::vector<std::vector<double>>& rows);
+double* convertMatrixToArray(std::vector<std::vector<double>> rows);
 #endif

@@ -1,10 +1,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include "library/host.h"
 
 namespace nimbar::test {
 namespace {
+
+using namespace std::string_literals;
 
 #define LOOK_UP(library, function) reinterpret_cast<decltype(&function)>(dlsym(library, #function))
 
@@ -24,6 +28,18 @@ TEST(Loading, UnloadingEndsLiveHandlesAndStartsAfresh) {
     EXPECT_EQ(dlclose(library), 0);
     ASSERT_EQ(dlopen(SHARED_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
   }
+}
+
+// A host with declarations of its own finds these by names that spell out their parameters.
+TEST(Loading, FunctionsOnCppTypesKeepTheirDecoratedNames) {
+  void* library = dlopen(SHARED_LIBRARY, RTLD_NOW);
+  ASSERT_NE(library, nullptr) << dlerror();
+  const std::string matrix = typeid(std::vector<std::vector<double>>).name();
+  for (const std::string& name :
+       {"_Z20nimbar_svm_get_coverij"s, "_Z23nimbar_svm_get_solutionijjj"s,
+        "_Z14convertValInfoiiiN6nimbar19Tsvm_train_val_infoE"s, "_Z20convertMatrixToArray" + matrix})
+    EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;
+  dlclose(library);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ const char* default_options(int stage, bool classification) {
 
 using namespace nimbar;
 
-void nimbar_svm_set_scenario(int handle, int scenario, const std::string& parameter) {
+// NOLINTNEXTLINE(performance-unnecessary-value-param): hosts declare it so
+void nimbar_svm_set_scenario(int handle, int scenario, std::string parameter) {
   guarded(__func__, [&] { getConfig(handle)->set_scenario(scenario, parameter); });
 }
 

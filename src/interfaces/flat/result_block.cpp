@@ -27,14 +27,16 @@ std::array<double, record_columns> row_of(double task, double cell, double fold,
 
 using namespace nimbar;
 
-std::vector<double> convertValInfo(int task, int cell, int fold, const Tsvm_train_val_info& info) {
+// The types of the parameters are part of these exported names, so they cannot become references.
+// NOLINTBEGIN(performance-unnecessary-value-param)
+std::vector<double> convertValInfo(int task, int cell, int fold, Tsvm_train_val_info info) {
   return guarded(__func__, {}, [&] {
     const auto row = row_of(task, cell, fold, info);
     return std::vector<double>(row.begin(), row.end());
   });
 }
 
-double* convertMatrixToArray(const std::vector<std::vector<double>>& rows) {
+double* convertMatrixToArray(std::vector<std::vector<double>> rows) {
   return guarded(__func__, nullptr, [&] {
     std::vector<double> values;
     for (const std::vector<double>& row : rows) {
@@ -44,3 +46,4 @@ double* convertMatrixToArray(const std::vector<std::vector<double>>& rows) {
     return block_of(values, rows.size()).release();
   });
 }
+// NOLINTEND(performance-unnecessary-value-param)
