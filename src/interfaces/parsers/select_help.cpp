@@ -53,7 +53,7 @@ Thelp_block weight_number() {
           .description =
               "Restricts the search for the best hyper-parameters to one pair of weights. The\n"
               "pairs of the grid are counted from 1.\n",
-          .specifics = "<number> = 0   all weights are considered\n",
+          .specifics = "<number> = 0   all weights are considered; several pairs then need -N\n",
           .defaults = formatted("<number> = %u\n", Tselect_control().weight_number)};
 }
 
