@@ -1,6 +1,6 @@
 #pragma once
 
-// The interface of libnimbarsvm, for C++ and, up to the last section, for C.
+// The interface of libnimbarsvm, for C++17 or later and, up to the last section, for C.
 //
 // A model lives behind a handle, a positive int. Its usual life is
 //

@@ -22,5 +22,6 @@ example/example | grep 'restored model: 0\.0[0-4]'
 
 command -v pkg-config >/dev/null || exit 77
 read -ra flags < <(PKG_CONFIG_PATH=prefix/$libdir/pkgconfig pkg-config --cflags --libs nimbar)
+"$compiler" -x c++ -std=c++17 -Wall -Wpedantic -Werror -c - "${flags[0]}" -o header.o <<<'#include <nimbar_svm.h>'
 "$compiler" -x c -std=c99 -Wall -Wpedantic -Werror "$source/tests/library/c_host.c" "${flags[@]}" -o c_host
 LD_LIBRARY_PATH=prefix/$libdir ./c_host

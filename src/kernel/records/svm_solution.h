@@ -26,7 +26,9 @@ class Tsvm_solution : public Tsolution {
   void resize(unsigned new_size) override;
   void reserve(unsigned new_capacity) override;
 
+#ifdef __cpp_lib_span  // this header is installed, and a host may be written in C++17
   std::span<const unsigned> support_vectors() const { return {sample_number.data(), size()}; }
+#endif
 
   // Two lines, without `index`.
   void write_to_file(FILE* fp) const;
