@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/console.h"
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
@@ -26,27 +25,6 @@ void write_factors(FILE* fp, const std::vector<double>& factors) {
   file_write_eol(fp);
 }
 
-// New samples with map(j, value) in their first `dim` coordinates. This includes those that a sparse sample does not
-// store, so that its image is the image of its dense twin.
-template <class Tmap>
-Tdataset mapped(const Tdataset& data, unsigned dim, Tmap map) {
-  Tdataset images;
-  images.enforce_ownership();
-  std::vector<double> coordinates;
-  for (unsigned i = 0; i < data.size(); i++) {
-    const Tsample& sample = data[i];
-    coordinates.assign(std::max(dim, sample.dim()), 0.0);
-    sample.for_each_stored([&](unsigned j, double value) { coordinates[j] = value; });
-    for (unsigned j = 0; j < dim; j++) coordinates[j] = map(j, coordinates[j]);
-
-    Tsample image(coordinates, sample.label);
-    if (!sample.is_dense()) image = Tsample(image, LSV);
-    image.labeled = sample.labeled;
-    images.push_back(std::move(image));
-  }
-  return images;
-}
-
 }  // namespace
 
 Tscaling Tscaling::onto_unit_cube(const Tdataset& data) {
@@ -59,21 +37,19 @@ Tscaling Tscaling::onto_unit_cube(const Tdataset& data) {
   return scaling;
 }
 
-Tdataset Tscaling::apply(const Tdataset& data) const {
-  if (!data_scaled) return data;
-  return mapped(data, scale.size(), [&](unsigned j, double x) { return translate[j] + scale[j] * x; });
-}
+Tdataset Tscaling::apply(const Tdataset& data) const { return data_scaled ? data.scaled(scale, translate) : data; }
 
 Tdataset Tscaling::undo(const Tdataset& data) const {
-  if (!data_scaled) return data;
-  return mapped(data, scale.size(), [&](unsigned j, double x) { return (x - translate[j]) / scale[j]; });
+  Tscaling inverse = *this;
+  for (unsigned j = 0; j < scale.size(); j++) {
+    inverse.scale[j] = 1.0 / scale[j];
+    inverse.translate[j] = -translate[j] * inverse.scale[j];
+  }
+  return inverse.apply(data);
 }
 
 void Tscaling::check_dimension(unsigned dim) const {
-  if (data_scaled && (scale.size() != dim || translate.size() != dim))
-    flush_exit(ERROR_DATA_MISMATCH,
-               "Trying to scale a data set of dimension %d by scale and translate vectors of size %zu and %zu.", dim,
-               scale.size(), translate.size());
+  if (data_scaled) check_scaling_dimension(dim, scale, translate);
 }
 
 bool Tscaling::is_same_as(const Tscaling& other) const {

@@ -14,6 +14,8 @@ namespace nimbar {
 
 enum SCALING_METHODS : unsigned { STANDARD_SCALING, QUANTILE_SCALING };
 
+void check_scaling_dimension(unsigned dim, const std::vector<double>& scale, const std::vector<double>& translate);
+
 // An ordered list of samples. An owning set holds copies of its own and may change them; a borrowing set shares the
 // samples of another set. Sharing keeps a sample alive, so a borrowing set may outlive its source, and an object that
 // holds one is cheap and safe to copy.
@@ -74,10 +76,12 @@ class Tdataset {
   bool operator==(const Tdataset& other) const;
 
   // The map x -> translate + scale * x, coordinate by coordinate. Applying it gives the set new samples of its own, and
-  // leaves those that it shared with other sets as they are. Of a sparse sample it maps only the stored coordinates.
+  // leaves those that it shared with other sets as they are.
   void compute_scaling(std::vector<double>& scale, std::vector<double>& translate, double tau, unsigned method,
                        bool uniform, bool to_unit) const;
   void apply_scaling(const std::vector<double>& scale, const std::vector<double>& translate);
+  // The image of a set of any dimension. Coordinates beyond the vectors stay as they are.
+  Tdataset scaled(const std::vector<double>& scale, const std::vector<double>& translate) const;
 
   // Covers return the positions of their centres; all radii are squared. With a `subset_size` between 1 and the size of
   // the set, the cover is built on a random subset of that size. An empty set, a coordinate that is not finite and a

@@ -25,7 +25,28 @@ Textent standard_extent(const std::vector<double>& column) {
   return {.anchor = mean_of(column), .spread = std::sqrt(sample_variance_of(column))};
 }
 
+// The coordinates that a sparse sample does not store are mapped too, so its image is that of its dense twin.
+Tsample image_of(const Tsample& sample, const std::vector<double>& scale, const std::vector<double>& translate) {
+  std::vector<double> coordinates(std::max<std::size_t>(scale.size(), sample.dim()));
+  sample.for_each_stored([&](unsigned j, double value) { coordinates[j] = value; });
+  for (unsigned j = 0; j < scale.size(); j++) coordinates[j] = translate[j] + scale[j] * coordinates[j];
+
+  Tsample image(coordinates, sample.label);
+  if (!sample.is_dense()) image = Tsample(image, LSV);
+  image.labeled = sample.labeled;
+  image.number = sample.number;
+  image.weight = sample.weight;
+  return image;
+}
+
 }  // namespace
+
+void check_scaling_dimension(unsigned dim, const std::vector<double>& scale, const std::vector<double>& translate) {
+  if (scale.size() != dim || translate.size() != dim)
+    flush_exit(ERROR_DATA_MISMATCH,
+               "Trying to scale a data set of dimension %d by scale and translate vectors of size %zu and %zu.", dim,
+               scale.size(), translate.size());
+}
 
 void Tdataset::compute_scaling(std::vector<double>& scale, std::vector<double>& translate, double tau, unsigned method,
                                bool uniform, bool to_unit) const {
@@ -54,20 +75,20 @@ void Tdataset::compute_scaling(std::vector<double>& scale, std::vector<double>& 
 }
 
 void Tdataset::apply_scaling(const std::vector<double>& scale, const std::vector<double>& translate) {
-  const unsigned largest_dim = dim();
-  if (scale.size() != largest_dim || translate.size() != largest_dim)
-    flush_exit(ERROR_DATA_MISMATCH,
-               "Trying to scale a data set of dimension %d by scale and translate vectors of size %zu and %zu.",
-               largest_dim, scale.size(), translate.size());
+  check_scaling_dimension(dim(), scale, translate);
+  *this = scaled(scale, translate);
+}
 
+Tdataset Tdataset::scaled(const std::vector<double>& scale, const std::vector<double>& translate) const {
+  check_scaling_dimension(scale.size(), scale, translate);
   std::vector<Tsample> block;
   block.reserve(size());
-  for (const auto& sample : samples) {
-    Tsample& scaled = block.emplace_back(translate + scale * *sample);
-    scaled.number = sample->number;
-    scaled.weight = sample->weight;
-  }
-  own(std::move(block));
+  for (const auto& sample : samples) block.push_back(image_of(*sample, scale, translate));
+
+  Tdataset images;
+  images.own(std::move(block));
+  images.original_labels = original_labels;
+  return images;
 }
 
 }  // namespace nimbar
