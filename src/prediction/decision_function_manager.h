@@ -58,6 +58,10 @@ class Tdecision_function_manager : protected Tthread_manager_active {
 
   // The test errors of the last run, one record per slot, in the fields of the validation errors.
   std::vector<Tsvm_train_val_info> compute_errors(const Tloss_control& loss, bool use_weights_from_training) const;
+  // Its two steps. Labels that are right for a test set need not be so for each of its chunks, so check the whole.
+  void check_test_labels(const Tdataset& test_data, unsigned scenario, const Tloss_control& loss) const;
+  std::vector<Tsvm_train_val_info> compute_errors_of_chunk(const Tloss_control& loss,
+                                                           bool use_weights_from_training) const;
 
  protected:
   Tdecision_function_manager() = default;

@@ -73,7 +73,6 @@ class Tdecision_function_manager::Ttest_errors {
   }
 
   std::vector<Tsvm_train_val_info> of_multi_class_tasks(Tloss_control loss) const {
-    check_classes(manager.test_set, "multi-class");
     loss.type = MULTI_CLASS_LOSS;
     const bool is_AvA = manager.working_set_type() == MULTI_CLASS_ALL_VS_ALL;
 
@@ -85,7 +84,6 @@ class Tdecision_function_manager::Ttest_errors {
   }
 
   std::vector<Tsvm_train_val_info> of_NPL_tasks(const Tloss_control& loss) const {
-    check_NPL_labels(manager.test_set);
     std::vector<Tsvm_train_val_info> errors(slots);
     for (unsigned slot = 0; slot < slots; slot++)
       errors[slot] = compute_NPL_error_for_task(loss, slot, manager.vote_control.npl_class);
@@ -95,7 +93,6 @@ class Tdecision_function_manager::Ttest_errors {
   std::vector<Tsvm_train_val_info> of_plain_tasks(Tloss_control loss) const {
     std::vector<Tsvm_train_val_info> errors(slots);
     if (loss.type == CLASSIFICATION_LOSS) {
-      check_binary_labels(manager.test_set, manager.training_labels);
       std::tie(loss.neg_label, loss.pos_label) =
           changes_labels ? std::pair(-1.0, 1.0) : two_classes_of(manager.training_labels);
       for (unsigned slot = 0; slot < slots; slot++) errors[slot] = compute_two_class_error_for_task(loss, slot);
@@ -205,8 +202,24 @@ class Tdecision_function_manager::Ttest_errors {
   std::vector<Tlabelled_sample> samples;
 };
 
+void Tdecision_function_manager::check_test_labels(const Tdataset& test_data, unsigned scenario,
+                                                   const Tloss_control& loss) const {
+  if (working_set_manager.get_working_set_control().is_multi_class())
+    check_classes(test_data, "multi-class");
+  else if (scenario == VOTE_NPL)
+    check_NPL_labels(test_data);
+  else if (loss.type == CLASSIFICATION_LOSS)
+    check_binary_labels(test_data, training_labels);
+}
+
 std::vector<Tsvm_train_val_info> Tdecision_function_manager::compute_errors(const Tloss_control& loss,
                                                                             bool use_weights_from_training) const {
+  if (!predictions.empty()) check_test_labels(test_set, vote_control.scenario, loss);
+  return compute_errors_of_chunk(loss, use_weights_from_training);
+}
+
+std::vector<Tsvm_train_val_info> Tdecision_function_manager::compute_errors_of_chunk(
+    const Tloss_control& loss, bool use_weights_from_training) const {
   if (predictions.empty()) flush_exit(ERROR_DATA_STRUCTURE, "Trying to compute errors without having made predictions");
 
   const Ttest_errors errors(*this, use_weights_from_training);

@@ -63,6 +63,8 @@ void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, 
 
   const double start = wall_time();
   data.check_test_dimension(test_set);
+  if (labeled)
+    decision_function_manager.check_test_labels(test_set, control.vote_control.scenario, control.loss_control);
   info.number_of_tasks = get_working_set_manager().number_of_tasks();
   info.number_of_all_tasks = number_of_all_tasks();
   Tsvm_test_info test_info;
@@ -92,7 +94,7 @@ void Tsvm_manager::predict_in_chunks(const Tdataset& test_set, const Ttest_contr
     manager.make_predictions(chunk, control.vote_control, control.parallel_control, test_info);
     if (errors != nullptr)
       add_share(*errors, static_cast<double>(chunk.size()) / test_set.size(),
-                manager.compute_errors(control.loss_control, control.vote_control.use_weights_from_training));
+                manager.compute_errors_of_chunk(control.loss_control, control.vote_control.use_weights_from_training));
 
     if (is_divided)
       std::ranges::copy(manager.take_predictions(), rows.begin() + chunks.start(k) * slots);

@@ -113,6 +113,16 @@ TEST_F(SvmManager, PredictionsDependNeitherOnTheTeamNorOnChunks) {
                        "chunk 1/2 of size " + std::to_string(longest / 2 + 1)));
 }
 
+TEST_F(SvmManager, JudgesTheLabelsOfTheWholeTestSetAndNotThoseOfAChunk) {
+  const Tdataset data = random_dataset(30, 2, 1, [](const Tpoint& x) { return x[0] < 0.5 ? -1.0 : 1.0; });
+  Tmodel model(data, search_with(SVM_HINGE_2D));
+  Ttest_control control = classification_test();
+  control.max_test_chunk_memory_in_MB = 0;
+  EXPECT_TRUE(contains(error_of([&] { model.predict(stripes(9, 3, 2), control); }), "of multi-class type"));
+  control.vote_control.scenario = VOTE_NPL;
+  EXPECT_EQ(error_of([&] { model.predict(data, control); }), no_error);
+}
+
 TEST_F(SvmManager, TrainsALargeCellInATeamAsAlone) {
   const Tdataset training_set = wave(510, 1), test_set = wave(20, 2);
   Ttrain_control control = search_with(SVM_LS_2D);
