@@ -13,8 +13,10 @@ struct Tselect_control {
 
   unsigned select_method = SELECT_ON_EACH_FOLD;
 
-  bool use_stored_logs = false;           // grids and folds come from memory, not from the files of the training run
-  bool use_stored_solution = false;       // retrain only where there is no stored solution; needs the stored logs
+  bool use_stored_logs = false;  // grids and folds come from memory, not from the files of the training run
+  // Retrain only where there is no stored solution; needs the stored logs. A selection that could use stored solutions
+  // and declines them starts afresh: its decision functions replace those in memory.
+  bool use_stored_solution = false;
   bool append_decision_functions = true;  // to those in memory and in the solution file, instead of replacing them
   bool store_decision_functions_internally = false;
 

@@ -193,7 +193,9 @@ void Tsvm_manager::keep_decision_functions(Tselection_run& run) {
     write_decision_function_manager_to_file(selected, control.sol_filename, run.info.file_time);
 
   if (!control.store_decision_functions_internally) return;
-  if (control.append_decision_functions && decision_functions_size() > 0)
+  const bool declines_stored_solutions = !control.use_stored_solution && train_control.solver_control.keep_solution &&
+                                         control.select_method == SELECT_ON_EACH_FOLD;
+  if (control.append_decision_functions && !declines_stored_solutions && decision_functions_size() > 0)
     decision_function_manager.push_back(selected);
   else
     decision_function_manager = std::move(selected);

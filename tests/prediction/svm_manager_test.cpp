@@ -160,6 +160,7 @@ TEST_F(SvmManager, AppendsOneSlotPerSelectionWithTestsInBetween) {
 
   for (const unsigned method : {SELECT_ON_EACH_FOLD, SELECT_ON_ENTIRE_TRAIN_SET}) {
     Tmodel model(noise);
+    control.store_solutions_internally = method == SELECT_ON_ENTIRE_TRAIN_SET;  // none is of use either way
     model.train(control);
     Tselect_control selection = in_memory(method);
     for (selection.weight_number = 1; selection.weight_number <= 3; selection.weight_number++) {
@@ -179,6 +180,14 @@ TEST_F(SvmManager, AppendsOneSlotPerSelectionWithTestsInBetween) {
     model.select(selection);
     EXPECT_EQ(model.number_of_all_tasks(), 1U);
   }
+}
+
+TEST_F(SvmManager, ASelectionThatDeclinesStoredSolutionsStartsAfresh) {
+  Tmodel model(wave(30, 1), search_with(SVM_LS_2D));
+  Tselect_control selection = in_memory();
+  selection.use_stored_solution = false;
+  model.select(selection);
+  EXPECT_EQ(model.number_of_all_tasks(), 1U);
 }
 
 TEST_F(SvmManager, ARepeatedSelectionKeepsTheLabelsOfOneVersusAll) {
