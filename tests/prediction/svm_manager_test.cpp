@@ -118,7 +118,8 @@ TEST_F(SvmManager, JudgesTheLabelsOfTheWholeTestSetAndNotThoseOfAChunk) {
   Tmodel model(data, search_with(SVM_HINGE_2D));
   Ttest_control control = classification_test();
   control.max_test_chunk_memory_in_MB = 0;
-  EXPECT_TRUE(contains(error_of([&] { model.predict(stripes(9, 3, 2), control); }), "of multi-class type"));
+  const Tdataset three_classes = dataset_of({{0, 0}, {1, 0}, {1, 1}}, {-1, 1, 2});
+  EXPECT_TRUE(contains(error_of([&] { model.predict(three_classes, control); }), "of multi-class type"));
   control.vote_control.scenario = VOTE_NPL;
   EXPECT_EQ(error_of([&] { model.predict(data, control); }), no_error);
 }
