@@ -61,7 +61,7 @@ struct Tgrid_control {
           self.weight_list);
     visit(self.scale_lambda, self.interpret_as_C, self.scale_gamma, line_end);
   }
-  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, tiny_in_record}); }
   void read_from_file(FILE* fp);
 
  private:

@@ -27,7 +27,7 @@ struct Tvoronoi_by_tree_node {
   static void visit_record(Self& self, Visit visit) {
     visit(line_end, self.cover, self.cell_numbers, self.squared_radii);
   }
-  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, tiny_in_record}); }
   void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
 };
 

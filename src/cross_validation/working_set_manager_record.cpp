@@ -52,7 +52,7 @@ void Tworking_set_manager::visit_cells_and_labels(const Ttasks& tasks, bool clas
 }
 
 void Tworking_set_manager::write_to_file(FILE* fp) const {
-  const Trecord_writer write{fp};
+  const Trecord_writer write{fp, tiny_in_record};
   write(working_set_control, cells_are_partition(), is_tree_based());
   visit_list(tasks, &Ttask::working_set, write);
   visit_cells_and_labels(tasks, working_set_control.classification, write);
@@ -132,11 +132,12 @@ void Tworking_set_manager::attach_to_dataset(Ttask& task) const {
 }
 
 // The rim of a region passes through one of its samples, which the rounding in the record would leave outside half of
-// the time. That sample gives the radius its last digits back.
+// the time. That sample gives the radius its last digits back. A tiny radius has not lost any.
 void Tworking_set_manager::restore_region_radii(Ttask& task) const {
   constexpr double rounding = 1e-14;
   for (unsigned region = 0; region < task.cells.size(); region++) {
     const double stored = task.squared_radii[region];
+    if (stored < tiny_in_record) continue;
     double rim = -1.0;
     for (const unsigned member : task.cells[region]) {
       const double distance = squared_distance((*dataset)[member], (*dataset)[task.cover[region]]);

@@ -8,25 +8,6 @@
 
 namespace nimbar {
 
-namespace {
-
-// Records have 15 decimals, and write what lies below this as 0.
-constexpr double smallest_in_record = 1e-14;
-
-// A coordinate with a wide range has a tiny factor, of which 15 decimals would keep few digits or none.
-bool survives_15_decimals(double factor) {
-  return factor >= 1e-3 || (factor >= smallest_in_record && std::round(factor * 1e15) / 1e15 == factor);
-}
-
-void write_factors(FILE* fp, const std::vector<double>& factors) {
-  if (std::ranges::all_of(factors, survives_15_decimals)) return file_write(fp, factors);
-  file_write(fp, static_cast<unsigned>(factors.size()), "\n");
-  for (const double factor : factors) file_write_exact(fp, factor, " ");
-  file_write_eol(fp);
-}
-
-}  // namespace
-
 Tscaling Tscaling::onto_unit_cube(const Tdataset& data) {
   Tscaling scaling;
   scaling.data_scaled = true;
@@ -63,7 +44,8 @@ void Tscaling::write_to_file(FILE* fp, bool flag_ends_line) const {
   file_write(fp, data_scaled);
   if (flag_ends_line) file_write_eol(fp);
   if (!data_scaled) return;
-  write_factors(fp, scale);
+  // A coordinate with a wide range has a small factor, whose rounding error is multiplied by that range.
+  Trecord_writer{fp, 1e-3}(scale);
   file_write(fp, translate);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "prediction/hand_made_models.h"
 #include "prediction/svm_manager.h"
 #include "support/records.h"
 #include "support/svm_runs.h"
@@ -83,6 +84,52 @@ TEST_F(RunFiles, AModelPredictsTheSameAfterATripThroughEitherSolutionFile) {
     write(without_data, "again.fsol");
     EXPECT_EQ(folder.read("again.fsol"), folder.read("model.fsol"));
   }
+}
+
+TEST_F(RunFiles, KeepAModelOfTinyOrHugeData) {
+  const auto in_units = [](const Tdataset& data, double of_points, double of_labels) {
+    Tdataset images = data.scaled({of_points, of_points}, {0, 0});
+    for (unsigned i = 0; i < data.size(); i++) images.set_label_of_sample(i, of_labels * data[i].label);
+    return images;
+  };
+  const struct {
+    double of_points, of_labels;
+    unsigned partition;
+  } cases[] = {{1e-150, 1, OVERLAP_BY_SIZE},
+               {1e-12, 1, VORONOI_TREE_BY_SIZE},
+               {1e150, 1, OVERLAP_BY_SIZE},
+               {1, 1e-20, NO_PARTITION},
+               {1, 1e-7, NO_PARTITION}};
+
+  for (const auto& [of_points, of_labels, partition] : cases) {
+    SCOPED_TRACE(testing::Message() << of_points << ' ' << of_labels);
+    const Tdataset data = in_units(training_set, of_points, of_labels);
+    const Tdataset points = in_units(test_set, of_points, of_labels);
+    const Ttrain_control control = partitioned(plain, partition, 40);
+    Tmodel model(data, control);
+    const std::vector<double> expected = model.predict(points);
+    EXPECT_LT(model.test_error(), 0.05 * of_labels * of_labels);
+    write(model, "model.fsol");
+    EXPECT_TRUE(agree(Tmodel().predict(points, test_of("model.fsol")), expected, 1e-9 * of_labels));
+
+    Tmodel(data).train(into_files(control));
+    Tselect_control selection = from_files("model.sol");
+    selection.append_decision_functions = false;
+    Tmodel(data).select(selection);
+    EXPECT_TRUE(agree(Tmodel(data).predict(points, test_of("model.sol")), expected, 1e-2 * of_labels));
+  }
+}
+
+TEST_F(RunFiles, AModelThatCouldNotBeReadBackIsNotWritten) {
+  const Tsvm_decision_function function = function_with({1}, INFINITY);
+  double seconds = 0.0;
+  const Tdataset data = line_with({1});
+  EXPECT_TRUE(contains(error_of([&] {
+                         Tmodel(data).write_decision_function_manager_to_file(manager_of({}, data, 1, {function}),
+                                                                              folder.path("model.sol"), seconds);
+                       }),
+                       "NaN or infinite"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
 }
 
 TEST_F(RunFiles, AFullSolutionStartsWithItsScaledSamples) {

@@ -26,6 +26,10 @@ void write_number(FILE* fp, Tnumber value, Tnotation... notation) {
   file_write_bytes(fp, {text.data(), end});
 }
 
+bool survives_15_decimals(double value) {
+  return value == 0.0 || (std::abs(value) >= smallest_in_record && std::round(value * 1e15) / 1e15 == value);
+}
+
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_sign(int c) { return c == '+' || c == '-'; }
 bool is_white_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -93,7 +97,7 @@ void file_write_bytes(FILE* fp, std::string_view bytes) {
 }
 
 void file_write(FILE* fp, double value, const char* format, const char* separator) {
-  if (std::abs(value) < 1e-14) value = 0.0;
+  if (std::abs(value) < smallest_in_record) value = 0.0;
   if (format == std::string_view("%3.15f ")) {
     write_number(fp, value, std::chars_format::fixed, 15);
     file_write_bytes(fp, " ");
@@ -140,6 +144,20 @@ void file_write(FILE* fp, const std::vector<double>& values, const char* format,
 }
 
 void file_write_eol(FILE* fp) { file_write_bytes(fp, "\n"); }
+
+void Trecord_writer::write(double value, const char* separator) const {
+  if (std::abs(value) < exact_below && !survives_15_decimals(value))
+    file_write_exact(fp, value, " ");
+  else
+    file_write(fp, value, "%3.15f ", "");
+  file_write_bytes(fp, separator);
+}
+
+void Trecord_writer::write(const std::vector<double>& values) const {
+  file_write(fp, static_cast<unsigned>(values.size()), "\n");
+  for (const double value : values) write(value, "");
+  if (!values.empty()) file_write_eol(fp);
+}
 
 void file_read(FILE* fp, double& value) {
   if (read_plain_decimal(fp, value)) return;

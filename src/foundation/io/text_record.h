@@ -14,7 +14,9 @@
 
 namespace nimbar {
 
-// Magnitudes below 1e-14 are written as 0.
+// Smaller magnitudes are written as 0.
+inline constexpr double smallest_in_record = 1e-14;
+
 void file_write(FILE* fp, double value, const char* format = "%3.15f ", const char* separator = " ");
 void file_write(FILE* fp, bool value, const char* separator = " ");
 void file_write(FILE* fp, int value, const char* separator = " ");
@@ -67,8 +69,14 @@ void file_read(FILE* fp, std::vector<Telement>& elements) {
 inline constexpr struct Tline_end {
 } line_end;
 
+// Of a smaller number, 15 decimals keep fewer than nine digits.
+inline constexpr double tiny_in_record = 1e-7;
+
 struct Trecord_writer {
   FILE* fp;
+  // For fields that mean something however small they are: below this magnitude, a double that 15 decimals would
+  // change is written with all its digits.
+  double exact_below = 0.0;
 
   template <class... Tfields>
   void operator()(const Tfields&... fields) const {
@@ -84,6 +92,8 @@ struct Trecord_writer {
     else
       file_write(fp, field);
   }
+  void write(double value, const char* separator = " ") const;
+  void write(const std::vector<double>& values) const;
 };
 
 // Reads nothing from a null stream.

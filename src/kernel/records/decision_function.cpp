@@ -20,7 +20,7 @@ void Tdecision_function::set_error(const Ttrain_val_info& info) {
   neg_error = info.neg_val_error;
 }
 
-void Tdecision_function::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+void Tdecision_function::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, tiny_in_record}); }
 
 void Tdecision_function::read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
 

@@ -36,7 +36,9 @@ void Tsolution::set_weights(double new_neg_weight, double new_pos_weight) {
   pos_weight = new_pos_weight;
 }
 
-void Tsolution::write_to_file(FILE* fp) const { visit_record(*this, size_, Trecord_writer{fp}); }
+void Tsolution::write_to_file(FILE* fp) const { write_scalars(Trecord_writer{fp}); }
+
+void Tsolution::write_scalars(const Trecord_writer& write) const { visit_record(*this, size_, write); }
 
 void Tsolution::read_from_file(FILE* fp) { resize(read_scalars(fp)); }
 

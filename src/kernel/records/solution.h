@@ -4,6 +4,8 @@
 
 namespace nimbar {
 
+struct Trecord_writer;
+
 // The result of one solve, without its support vectors.
 class Tsolution {
  public:
@@ -34,6 +36,7 @@ class Tsolution {
   double neg_weight = 1.0;
 
  protected:
+  void write_scalars(const Trecord_writer& write) const;
   // Reads the line, but only returns the size that it announces.
   unsigned read_scalars(FILE* fp);
 

@@ -106,7 +106,9 @@ double Tsvm_decision_function::evaluate(const Tsample* sample, const Tdataset& t
 }
 
 void Tsvm_decision_function::write_to_file(FILE* fp) const {
-  visit_kernel(*this, Trecord_writer{fp});
+  if (fp != nullptr && !has_finite_values(*this))
+    flush_exit(ERROR_DATA_MISMATCH, "Trying to write a decision function with a value that is NaN or infinite.");
+  visit_kernel(*this, Trecord_writer{fp, tiny_in_record});
   Tdecision_function::write_to_file(fp);
   Tsvm_solution::write_to_file(fp);
 }

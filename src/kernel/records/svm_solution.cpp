@@ -1,5 +1,7 @@
 #include "kernel/records/svm_solution.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "foundation/console.h"
@@ -11,6 +13,13 @@ namespace {
 template <class Tentry>
 std::vector<Tentry> first_entries(const std::vector<Tentry>& list, unsigned count) {
   return {list.begin(), list.begin() + count};
+}
+
+// A tiny coefficient among larger ones is noise, but a solution for tiny labels consists of nothing else.
+bool has_tiny_values(const Tsvm_solution& solution) {
+  double largest = std::abs(solution.offset);
+  for (unsigned j = 0; j < solution.size(); j++) largest = std::max(largest, std::abs(solution.coefficient[j]));
+  return largest < tiny_in_record || (solution.clipp_value > 0.0 && solution.clipp_value < tiny_in_record);
 }
 
 }  // namespace
@@ -64,8 +73,12 @@ void Tsvm_solution::reserve(unsigned new_capacity) {
 void Tsvm_solution::write_to_file(FILE* fp) const {
   if (fp == nullptr) return;
 
-  Tsolution::write_to_file(fp);
-  for (unsigned j = 0; j < size(); j++) file_write(fp, sample_number[j], coefficient[j], "");
+  const Trecord_writer write{fp, has_tiny_values(*this) ? 1.0 : 0.0};
+  write_scalars(write);
+  for (unsigned j = 0; j < size(); j++) {
+    file_write(fp, sample_number[j], ":");
+    write(coefficient[j]);
+  }
   file_write_eol(fp);
 }
 
