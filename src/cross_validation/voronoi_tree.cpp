@@ -1,5 +1,7 @@
 #include "cross_validation/voronoi_tree.h"
 
+#include <algorithm>
+
 #include "foundation/console.h"
 #include "foundation/io/file.h"
 
@@ -62,6 +64,12 @@ unsigned Tvoronoi_tree::cell_of_sample(const Tsample& sample) const {
     if (current->children[slot] == no_child) return current->cell_numbers[slot];
     current = &nodes[current->children[slot]];
   }
+}
+
+bool Tvoronoi_tree::has_same_centres_as(const Tvoronoi_tree& other) const {
+  return std::ranges::equal(nodes, other.nodes, [](const Tvoronoi_by_tree_node& a, const Tvoronoi_by_tree_node& b) {
+    return a.cover == b.cover && a.children == b.children;
+  });
 }
 
 void Tvoronoi_tree::write_to_file(FILE* fp) const {

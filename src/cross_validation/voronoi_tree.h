@@ -55,6 +55,7 @@ class Tvoronoi_tree {
 
   // The leaf slot that the sample reaches by going to the nearest centre of each node.
   unsigned cell_of_sample(const Tsample& sample) const;
+  bool has_same_centres_as(const Tvoronoi_tree& other) const;  // in the same slots of the same nodes
 
   // The record names the centres by their numbers only: after reading, `load_centres` fetches them.
   void write_to_file(FILE* fp) const;

@@ -73,6 +73,9 @@ class Tworking_set_manager {
   void append_cells_of_sample(const Tsample& sample, unsigned task, std::vector<unsigned>& cells) const;
   // Whether every sample goes to all cells of the task, in their order.
   bool routes_all_samples_alike(unsigned task) const;
+  // Sorts the tasks into groups, such that samples which share their cells in one task of a group do so in all. One
+  // group holds the tasks that route all samples alike; any other is a run of tasks with the same centres.
+  std::vector<std::vector<unsigned>> group_tasks_by_routing() const;
   unsigned get_cell_from_tree(const Tsample* sample, unsigned task) const;
   // Fills cell_numbers[task][sample].
   void determine_cell_numbers_for_data_set(const Tdataset& data,

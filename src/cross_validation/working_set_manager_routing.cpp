@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "cross_validation/working_set_manager.h"
 #include "foundation/merge_sort.h"
@@ -24,6 +25,24 @@ Tworking_set_manager::Trouting Tworking_set_manager::routing() const {
 
 bool Tworking_set_manager::routes_all_samples_alike(unsigned task) const {
   return number_of_cells(task) == 1 || routing() == Trouting::to_all_cells;
+}
+
+std::vector<std::vector<unsigned>> Tworking_set_manager::group_tasks_by_routing() const {
+  const auto have_same_centres = [](const Ttask& a, const Ttask& b) {
+    return a.cover == b.cover && a.squared_radii == b.squared_radii && a.tree.has_same_centres_as(b.tree);
+  };
+  std::vector<std::vector<unsigned>> groups;
+  std::vector<unsigned> undivided;
+  for (unsigned task = 0; task < number_of_tasks(); task++) {
+    if (routes_all_samples_alike(task))
+      undivided.push_back(task);
+    else if (!groups.empty() && have_same_centres(task_at(groups.back().front()), task_at(task)))
+      groups.back().push_back(task);
+    else
+      groups.push_back({task});
+  }
+  if (!undivided.empty()) groups.push_back(std::move(undivided));
+  return groups;
 }
 
 std::vector<unsigned> Tworking_set_manager::cells_of_sample(const Tsample* sample, unsigned task) const {

@@ -73,12 +73,12 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   virtual void clear_internal() = 0;
   // Runs before the team starts, when the test set and the weights are known.
   virtual void setup_internal() = 0;
-  // Runs in every thread, with the thread's own test samples in groups that share a route. Hands the values on all of
+  // Runs in every thread, with parties that hold each of its test samples once per task. Hands the values on all of
   // them to `convert_evaluations_to_predictions`, in batches of any size.
-  virtual void make_evaluations(const std::vector<Tsubset_info>& groups) = 0;
+  virtual void make_evaluations(const std::vector<Tparty>& parties) = 0;
 
   std::size_t first_function_of(unsigned task, unsigned cell) const;
-  void find_route(unsigned test_sample, Troute& route) const;
+  void find_route(const Tparty& party, Troute& route) const;
   void convert_evaluations_to_predictions(const Troute& route, const Tevaluations& evaluations);
 
   std::vector<Tsvm_decision_function> decision_functions;  // task by task, cell by cell, fold by fold
@@ -126,13 +126,14 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   void setup(Tvote_control vote_settings);
   void run_team();
   void thread_entry() override;
-  std::vector<Tsubset_info> group_by_route(const Tthread_chunk& chunk);
+  std::vector<Tparty> form_parties(const Tthread_chunk& chunk);
+  std::vector<Tsubset_info> group_by_cells(const Tthread_chunk& chunk, unsigned task) const;
 
   // The vote.
   void compute_weights();
   void display_weights(unsigned task, unsigned cell) const;
   void compute_task_labels();
-  Tvote vote(const Troute& route, unsigned task, const Tevaluations& evaluations, unsigned sample) const;
+  Tvote vote(const Troute& route, unsigned task_position, const Tevaluations& evaluations, unsigned sample) const;
   void make_final_predictions(const Tthread_chunk& chunk);
   void make_final_predictions_most(const Tthread_chunk& chunk);
   void make_final_predictions_best(const Tthread_chunk& chunk);
@@ -149,6 +150,7 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   bool weights_dirty = true;
   std::vector<Ttask_labels> task_labels;  // empty until a vote needs them
 
+  std::vector<std::vector<unsigned>> task_groups;  // each is routed and evaluated as one
   Tpadded_array predictions;
   std::vector<char> ties;  // laid out like the predictions
   std::vector<Tthread_times> thread_times;

@@ -2,7 +2,6 @@
 // threads exchange nothing, and only the values of one batch exist at a time.
 
 #include <algorithm>
-#include <climits>
 #include <map>
 #include <utility>
 
@@ -13,8 +12,6 @@
 namespace nimbar {
 
 namespace {
-
-constexpr unsigned end_of_task = UINT_MAX;
 
 // The most frequent label of the cell is its larger one, which training took for +1.
 int default_vote_of(const Tlabel_triple& labels) { return labels.second == labels.first.second ? 1 : -1; }
@@ -45,6 +42,7 @@ void Tdecision_function_manager::prepare_for_making_predictions(const Tdataset& 
     const Tstopwatch watch(test_info.misc_data_prep_time);
     setup(vote_settings);
     test_set = test_data;
+    task_groups = working_set_manager.group_tasks_by_routing();
     const std::size_t entries = std::size_t{test_set.size()} * number_of_all_tasks();
     if (predictions.size() != entries) predictions = Tpadded_array(entries);
     ties.assign(entries, false);
@@ -83,25 +81,27 @@ void Tdecision_function_manager::run_team() {
 void Tdecision_function_manager::thread_entry() {
   thread_times[thread_id()].start = wall_time();
   const Tthread_chunk chunk = get_thread_chunk(test_set.size());
-  make_evaluations(group_by_route(chunk));
+  make_evaluations(form_parties(chunk));
   make_final_predictions(chunk);
   thread_times[thread_id()].finish = wall_time();
 }
 
-std::vector<Tsubset_info> Tdecision_function_manager::group_by_route(const Tthread_chunk& chunk) {
+// Tasks with cells of their own go separate ways: in all of them at once, hardly two samples would share a route.
+std::vector<Tparty> Tdecision_function_manager::form_parties(const Tthread_chunk& chunk) {
   const Tstopwatch watch(test_info.data_cell_assign_time, is_first_thread());
-  std::vector<unsigned> dividing_tasks;
-  for (unsigned task = 0; task < working_set_manager.number_of_tasks(); task++)
-    if (!working_set_manager.routes_all_samples_alike(task)) dividing_tasks.push_back(task);
+  std::vector<Tparty> parties;
+  for (const std::vector<unsigned>& tasks : task_groups)
+    for (Tsubset_info& samples : group_by_cells(chunk, tasks.front())) parties.push_back({tasks, std::move(samples)});
+  return parties;
+}
 
+std::vector<Tsubset_info> Tdecision_function_manager::group_by_cells(const Tthread_chunk& chunk, unsigned task) const {
+  const bool divides = !working_set_manager.routes_all_samples_alike(task);
   std::map<std::vector<unsigned>, Tsubset_info> samples_of_cells;
   std::vector<unsigned> cells;
   for (unsigned i = chunk.start_index; i < chunk.stop_index; i++) {
     cells.clear();
-    for (const unsigned task : dividing_tasks) {
-      working_set_manager.append_cells_of_sample(test_set[i], task, cells);
-      cells.push_back(end_of_task);
-    }
+    if (divides) working_set_manager.append_cells_of_sample(test_set[i], task, cells);
     samples_of_cells[cells].push_back(i);
   }
 
@@ -111,15 +111,16 @@ std::vector<Tsubset_info> Tdecision_function_manager::group_by_route(const Tthre
   return groups;
 }
 
-void Tdecision_function_manager::find_route(unsigned test_sample, Troute& route) const {
+void Tdecision_function_manager::find_route(const Tparty& party, Troute& route) const {
+  route.tasks = party.tasks;
   route.functions.clear();
   route.cells.clear();
   route.first_cell_of_task.assign(1, 0);
 
   std::vector<unsigned> cells;
-  for (unsigned task = 0; task < working_set_manager.number_of_tasks(); task++) {
+  for (const unsigned task : party.tasks) {
     cells.clear();
-    working_set_manager.append_cells_of_sample(test_set[test_sample], task, cells);
+    working_set_manager.append_cells_of_sample(test_set[party.test_samples.front()], task, cells);
     for (const unsigned cell : cells) {
       const unsigned first = first_function_of(task, cell);
       const unsigned start = route.functions.size();

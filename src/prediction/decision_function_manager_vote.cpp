@@ -109,26 +109,27 @@ void Tdecision_function_manager::convert_evaluations_to_predictions(const Troute
                                                                     const Tevaluations& evaluations) {
   const Tstopwatch watch(test_info.prediction_combination_time, is_first_thread());
   const std::size_t slots = number_of_all_tasks();
-  for (unsigned task = 0; task < working_set_manager.number_of_tasks(); task++) {
+  for (unsigned k = 0; k < route.tasks.size(); k++) {
+    const unsigned slot = slot_of(route.tasks[k]);
     for (unsigned sample = 0; sample < evaluations.test_samples.size(); sample++) {
-      const std::size_t entry = evaluations.test_samples[sample] * slots + slot_of(task);
-      const Tvote result = vote(route, task, evaluations, sample);
+      const std::size_t entry = evaluations.test_samples[sample] * slots + slot;
+      const Tvote result = vote(route, k, evaluations, sample);
       predictions[entry] = result.prediction;
       if (result.tied) ties[entry] = true;
     }
   }
 }
 
-Tdecision_function_manager::Tvote Tdecision_function_manager::vote(const Troute& route, unsigned task,
+Tdecision_function_manager::Tvote Tdecision_function_manager::vote(const Troute& route, unsigned task_position,
                                                                    const Tevaluations& evaluations,
                                                                    unsigned sample) const {
   const Tballot ballot(weights, route, evaluations, sample);
-  const std::span<const Troute::Tcell> cells = route.cells_of_task(task);
+  const std::span<const Troute::Tcell> cells = route.cells_of_task(task_position);
   if (vote_control.scenario == VOTE_REGRESSION) return {ballot.mean_value(cells), false};
 
   const int sum = ballot.sum_of_votes(cells);
   const bool tied = sum == 0 && !cells.empty();
-  return {task_labels[task].of_vote(tied ? ballot.break_tie(cells) : sum), tied};
+  return {task_labels[route.tasks[task_position]].of_vote(tied ? ballot.break_tie(cells) : sum), tied};
 }
 
 double Tdecision_function_manager::label_of_prediction(unsigned task, double prediction) const {

@@ -6,8 +6,14 @@
 
 namespace nimbar {
 
-// Who votes on a test sample: the cells of all tasks that hold it, and their decision functions of positive weight.
-// A cell without such a function is left out.
+// Test samples that go to the same cells in each of these tasks.
+struct Tparty {
+  std::span<const unsigned> tasks;
+  std::vector<unsigned> test_samples;
+};
+
+// Who votes on a party: the cells that hold it, and their decision functions of positive weight. A cell without such a
+// function is left out.
 struct Troute {
   struct Tcell {
     // Its part of `functions`.
@@ -16,10 +22,12 @@ struct Troute {
     int default_vote;  // -1 or +1, for when its folds are tied
   };
 
-  std::span<const Tcell> cells_of_task(unsigned task) const {
-    return {cells.data() + first_cell_of_task[task], cells.data() + first_cell_of_task[task + 1]};
+  // Of tasks[k].
+  std::span<const Tcell> cells_of_task(unsigned k) const {
+    return {cells.data() + first_cell_of_task[k], cells.data() + first_cell_of_task[k + 1]};
   }
 
+  std::span<const unsigned> tasks;
   std::vector<unsigned> functions;  // positions in the decision-function manager
   std::vector<Tcell> cells;
   std::vector<unsigned> first_cell_of_task;  // ends with the number of cells

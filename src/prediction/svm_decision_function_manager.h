@@ -11,7 +11,8 @@
 namespace nimbar {
 
 // Evaluates the decision functions as kernel expansions. However many folds, cells and tasks share a support vector, a
-// test sample costs one distance to it, and one kernel value per width.
+// test sample costs one distance to it, and one kernel value per width. Only tasks that route samples differently share
+// nothing: what they would save is far less than what they gain by taking the samples of each cell together.
 //
 // A function is evaluated with the kernel type that it carries. A hierarchy is common to all of them: it is read from
 // the file that they name, or comes from `replace_kernel_control`.
@@ -49,7 +50,7 @@ class Tsvm_decision_function_manager : public Tdecision_function_manager {
 
   void clear_internal() override;
   void setup_internal() override;
-  void make_evaluations(const std::vector<Tsubset_info>& groups) override;
+  void make_evaluations(const std::vector<Tparty>& parties) override;
 
   void display_support_vectors();
   std::string common_hierarchy_filename() const;

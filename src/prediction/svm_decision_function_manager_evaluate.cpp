@@ -79,11 +79,18 @@ class Tsvm_decision_function_manager::Tevaluator {
     const Tstopwatch watch(costs.plan_time);
     batch = test_samples;
     row_length = padded_length(batch.size());
-    if (!hierarchical) blocks = Tsample_blocks(manager.test_set.subset({batch.begin(), batch.end()}));
+    if (!hierarchical) blocks = Tsample_blocks(samples_of_batch());
 
     evaluations.reshape(functions.size(), row_length);
     for (unsigned f = 0; f < functions.size(); f++)
       std::fill_n(evaluations[f], row_length, manager.decision_functions[functions[f]].offset);
+  }
+
+  // By plain pointers: the threads would fight over the reference count that the test samples have in common.
+  Tdataset samples_of_batch() const {
+    Tdataset samples;
+    for (const unsigned i : batch) samples.push_back(manager.test_set.sample(i));
+    return samples;
   }
 
   void compute_pre_kernel_rows(unsigned start, unsigned stop) {
@@ -144,15 +151,16 @@ class Tsvm_decision_function_manager::Tevaluator {
   Trows evaluations;
 };
 
-void Tsvm_decision_function_manager::make_evaluations(const std::vector<Tsubset_info>& groups) {
+void Tsvm_decision_function_manager::make_evaluations(const std::vector<Tparty>& parties) {
   flush_info(2, "\nThread %d is computing decision functions on the test data chunk of size %d.", thread_id(),
              get_thread_chunk(test_set.size()).length);
 
   Tevaluator evaluator(*this);
   Troute route;
-  for (const std::span<const unsigned> group : groups) {
-    find_route(group.front(), route);
+  for (const Tparty& party : parties) {
+    find_route(party, route);
     evaluator.follow(route);
+    const std::span<const unsigned> group = party.test_samples;
     const std::size_t batch_length = batch_length_for(test_set[group.front()].dim());
     for (std::size_t start = 0; start < group.size(); start += batch_length) {
       const std::span<const unsigned> batch = group.subspan(start, std::min(batch_length, group.size() - start));

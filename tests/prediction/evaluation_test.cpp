@@ -79,6 +79,21 @@ TEST_P(Evaluation, AgreesWithTheFunctionsOneByOne) {
   for (unsigned k = 0; k < predictions.size(); k++) ASSERT_NEAR(of_sparse[k], predictions[k], 1e-12);
 }
 
+TEST_P(Evaluation, TasksWithTheSameCellsShareTheirDistances) {
+  const Tdataset data = random_dataset(150, 3, 1, [](const Tpoint& x) { return x[0]; });
+  manager = random_model(
+      {.classification = false, .partition_method = GetParam(), .size_of_cells = 40, .number_of_cells = 2}, data);
+  const auto costs = [&] {
+    Tsvm_test_info info;
+    info.counter_unit = 1;
+    manager.make_predictions(test_data, plain_mean, up_to(3), info);
+    return std::pair(info.pre_kernel_candidates, info.pre_kernel_evaluations);
+  };
+  const auto [candidates, distances] = costs();
+  manager.push_back(manager);
+  EXPECT_EQ(costs(), std::pair(2 * candidates, distances));
+}
+
 TEST_P(Evaluation, HasTheSameBitsInEveryTeamAndChunk) {
   const Tvalues predictions = predict(manager, test_data, plain_mean);
   EXPECT_EQ(predict(manager, test_data, plain_mean, up_to(3)), predictions);
@@ -87,7 +102,8 @@ TEST_P(Evaluation, HasTheSameBitsInEveryTeamAndChunk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Partitions, Evaluation,
-                         testing::Values(NO_PARTITION, RANDOM_CHUNK_BY_NUMBER, VORONOI_BY_SIZE, OVERLAP_BY_SIZE));
+                         testing::Values(NO_PARTITION, RANDOM_CHUNK_BY_NUMBER, VORONOI_BY_SIZE, OVERLAP_BY_SIZE,
+                                         VORONOI_TREE_BY_SIZE));
 
 TEST(EvaluationCosts, SharedValuesAreComputedOnceAndOutvotedFunctionsNotAtAll) {
   const Tdataset data = line_with(Tvalues(10000, 0.5));
