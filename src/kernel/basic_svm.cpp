@@ -85,7 +85,7 @@ void Tbasic_svm::run_solver(Tsvm_train_val_info& info, Tsvm_solution& solution) 
 
   if (is_first_thread()) {
     solve(info);
-    if (solver_control.keep_solution) solution = new_solution;
+    if (solver_control.keep_solution) solution = new_solution.without_sample_numbers();
   }
   {
     const Tstopwatch watch(info.val_time, is_first_thread());

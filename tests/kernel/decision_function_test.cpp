@@ -47,6 +47,12 @@ TEST(Solution, KeepsItsListsWhenItShrinksButPassesOnlyWhatCountsToACopy) {
   EXPECT_EQ(solution.coefficient[2], 0.125);
 }
 
+TEST(Solution, IsWrittenAlikeWithoutTheSampleNumbersOfASolver) {
+  const Tsvm_solution solution = function_of({{0, 0.5}, {0, 0.25}}, 4.0);
+  const Tsvm_solution lean = solution.without_sample_numbers();
+  EXPECT_EQ(record_of(Tsvm_solution(lean)), record_of(solution));
+}
+
 TEST(Solution, HandsOverItsListsAndItsSizeWhenMoved) {
   Tsvm_decision_function source = function_of({{1, 0.5}}, 4.0);
   const double* const coefficients = source.coefficient.data();

@@ -12,7 +12,7 @@ namespace {
 
 template <class Tentry>
 std::vector<Tentry> first_entries(const std::vector<Tentry>& list, unsigned count) {
-  return {list.begin(), list.begin() + count};
+  return {list.begin(), list.begin() + std::min<std::size_t>(count, list.size())};
 }
 
 // A tiny coefficient among larger ones is noise, but a solution for tiny labels consists of nothing else.
@@ -56,6 +56,14 @@ void Tsvm_solution::clear() {
   coefficient = std::vector<double>();
 }
 
+Tsvm_solution Tsvm_solution::without_sample_numbers() const {
+  Tsvm_solution lean;
+  lean.Tsolution::operator=(*this);
+  lean.index = first_entries(index, size());
+  lean.coefficient = first_entries(coefficient, size());
+  return lean;
+}
+
 void Tsvm_solution::resize(unsigned new_size) {
   if (index.size() < new_size) index.resize(new_size);
   if (sample_number.size() < new_size) sample_number.resize(new_size);
@@ -76,7 +84,7 @@ void Tsvm_solution::write_to_file(FILE* fp) const {
   const Trecord_writer write{fp, has_tiny_values(*this) ? 1.0 : 0.0};
   write_scalars(write);
   for (unsigned j = 0; j < size(); j++) {
-    file_write(fp, sample_number[j], ":");
+    file_write(fp, sample_number.empty() ? 0U : sample_number[j], ":");
     write(coefficient[j]);
   }
   file_write_eol(fp);

@@ -22,6 +22,8 @@ class Tsvm_solution : public Tsolution {
 
   void clear();
   void copy(const Tsvm_solution* source) { *this = *source; }
+  // A copy for a grid, which spares the quarter of the memory that a solver's sample numbers would fill with zeros.
+  Tsvm_solution without_sample_numbers() const;
 
   void resize(unsigned new_size) override;
   void reserve(unsigned new_capacity) override;
@@ -35,7 +37,7 @@ class Tsvm_solution : public Tsolution {
   void read_from_file(FILE* fp);
 
   std::vector<unsigned> index;          // in the set that the solver worked on
-  std::vector<unsigned> sample_number;  // in the whole training data; 0 as long as the solution is a solver's
+  std::vector<unsigned> sample_number;  // in the whole training data; 0 or absent while the solution is a solver's
   std::vector<double> coefficient;
 };
 
