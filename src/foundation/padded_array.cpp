@@ -51,10 +51,18 @@ Tpadded_array::Tpadded_array(std::span<const double> initial_values) : Tpadded_a
 }
 
 Tpadded_array::~Tpadded_array() {
+  if (allocation == nullptr) return;
   if (lies_on_huge_pages(size_))
     unmap_huge_pages(allocation, mapped_bytes(size_));
   else
     std::free(allocation);
+}
+
+Tpadded_array Tpadded_array::part(std::size_t start, std::size_t size) {
+  Tpadded_array piece;
+  piece.values = values + start;
+  piece.size_ = size;
+  return piece;
 }
 
 void Tpadded_array::swap(Tpadded_array& other) noexcept {

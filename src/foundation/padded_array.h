@@ -38,6 +38,10 @@ class Tpadded_array {
   }
   ~Tpadded_array();
 
+  // An array that lives in the memory of this one, which has to outlast it and to hold its padding. It starts at a
+  // whole block. Its copies have memory of their own.
+  Tpadded_array part(std::size_t start, std::size_t size);
+
   // Without the padding, as are `begin` and `end`.
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -54,7 +58,7 @@ class Tpadded_array {
  private:
   void swap(Tpadded_array& other) noexcept;
 
-  void* allocation = nullptr;
+  void* allocation = nullptr;  // null for a part
   double* values = nullptr;
   std::size_t size_ = 0;
 };

@@ -34,12 +34,12 @@ void random_shuffle(Tsubset_info& set, unsigned start, unsigned end, int seed, u
 Tsubset_info compose(const Tsubset_info& subset, const Tsubset_info& positions);
 
 // Position i receives the element that stood at permutation[i].
-template <class Telement>
-void apply_permutation(std::vector<Telement>& elements, const Tsubset_info& permutation) {
+template <class Tvector>
+void apply_permutation(Tvector& elements, const Tsubset_info& permutation) {
   if (elements.size() != permutation.size())
     flush_exit(ERROR_DATA_MISMATCH, "Trying to apply a permutation to a vector of mismatching size.");
 
-  std::vector<Telement> permuted;
+  Tvector permuted;
   permuted.reserve(elements.size());
   for (const unsigned position : permutation) permuted.push_back(elements[position]);
   elements = std::move(permuted);

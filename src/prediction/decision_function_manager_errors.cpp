@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "foundation/console.h"
-#include "foundation/data/dataset_info.h"
+#include "foundation/large_vector.h"
 #include "kernel/loss_function.h"
 #include "prediction/decision_function_manager.h"
 #include "prediction/fold_weights.h"
@@ -28,24 +28,33 @@ class Tmean {
   unsigned count_ = 0;
 };
 
-// Returns their labels.
-std::vector<int> check_classes(const Tdataset& test_data, const char* purpose) {
-  Tdataset_info info(test_data);
-  if (info.kind != CLASSIFICATION_DATA)
+void check_classes(const Tdataset& test_data, const char* purpose) {
+  if (!test_data.is_classification_data())
     flush_exit(ERROR_DATA_MISMATCH, "Trying to do %s classification for test data that is not of classification type.",
                purpose);
-  return std::move(info.label_list);
+}
+
+// Ascending. Three stand for any larger number.
+std::vector<int> first_classes_of(const Tdataset& test_data, const char* purpose) {
+  check_classes(test_data, purpose);
+  std::vector<int> labels;
+  for (unsigned i = 0; i < test_data.size() && labels.size() < 3; i++) {
+    const auto label = static_cast<int>(test_data[i].label);
+    if (std::ranges::count(labels, label) == 0) labels.push_back(label);
+  }
+  std::ranges::sort(labels);
+  return labels;
 }
 
 void check_NPL_labels(const Tdataset& test_data) {
-  const std::vector<int> labels = check_classes(test_data, "NPL");
+  const std::vector<int> labels = first_classes_of(test_data, "NPL");
   if (labels != std::vector{-1} && labels != std::vector{-1, 1})
     flush_exit(ERROR_DATA_MISMATCH,
                "Trying to do NPL classification for test data that does not have labels equal to +-1.");
 }
 
 void check_binary_labels(const Tdataset& test_data, std::span<const int> training_labels) {
-  const std::vector<int> labels = check_classes(test_data, "binary");
+  const std::vector<int> labels = first_classes_of(test_data, "binary");
   if (labels.size() > 2)
     flush_exit(ERROR_DATA_MISMATCH, "Trying to do binary classification for test data that is of multi-class type.");
   if (!std::ranges::includes(training_labels.first(std::min<std::size_t>(training_labels.size(), 2)), labels))
@@ -199,7 +208,7 @@ class Tdecision_function_manager::Ttest_errors {
   const unsigned slots = manager.number_of_all_tasks();
   const bool use_weights_from_training;
   const bool changes_labels = predicts_on_changed_labels();
-  std::vector<Tlabelled_sample> samples;
+  Tlarge_vector<Tlabelled_sample> samples;
 };
 
 void Tdecision_function_manager::check_test_labels(const Tdataset& test_data, unsigned scenario,

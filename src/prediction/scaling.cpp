@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
@@ -18,7 +19,7 @@ Tscaling Tscaling::onto_unit_cube(const Tdataset& data) {
   return scaling;
 }
 
-Tdataset Tscaling::apply(const Tdataset& data) const { return data_scaled ? data.scaled(scale, translate) : data; }
+Tdataset Tscaling::apply(Tdataset data) const { return data_scaled ? data.scaled(scale, translate) : std::move(data); }
 
 Tdataset Tscaling::undo(const Tdataset& data) const {
   Tscaling inverse = *this;

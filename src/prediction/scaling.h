@@ -15,7 +15,7 @@ class Tscaling {
   static Tscaling onto_unit_cube(const Tdataset& data);
 
   // The default scaling returns a set that shares the samples. Coordinates beyond the vectors stay as they are.
-  Tdataset apply(const Tdataset& data) const;
+  Tdataset apply(Tdataset data) const;
   Tdataset undo(const Tdataset& data) const;
 
   // One that was read from a file must pass this check before it is used.

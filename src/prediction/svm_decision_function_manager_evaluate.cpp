@@ -79,18 +79,11 @@ class Tsvm_decision_function_manager::Tevaluator {
     const Tstopwatch watch(costs.plan_time);
     batch = test_samples;
     row_length = padded_length(batch.size());
-    if (!hierarchical) blocks = Tsample_blocks(samples_of_batch());
+    if (!hierarchical) blocks = Tsample_blocks(manager.test_set.subset({batch.begin(), batch.end()}));
 
     evaluations.reshape(functions.size(), row_length);
     for (unsigned f = 0; f < functions.size(); f++)
       std::fill_n(evaluations[f], row_length, manager.decision_functions[functions[f]].offset);
-  }
-
-  // By plain pointers: the threads would fight over the reference count that the test samples have in common.
-  Tdataset samples_of_batch() const {
-    Tdataset samples;
-    for (const unsigned i : batch) samples.push_back(manager.test_set.sample(i));
-    return samples;
   }
 
   void compute_pre_kernel_rows(unsigned start, unsigned stop) {

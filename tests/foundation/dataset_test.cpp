@@ -1,5 +1,6 @@
 #include "foundation/data/dataset.h"
 
+#include <numeric>
 #include <thread>
 
 #include "foundation/io/file.h"
@@ -60,6 +61,20 @@ TEST(Dataset, AppendingCopiesIntoAnOwnerAndSharesWithABorrower) {
   EXPECT_TRUE(owner[0].blocked());
   EXPECT_EQ(error_of([&] { borrower.push_back(sample); }),
             "Trying to push a sample into a data set, that does not own its samples.");
+}
+
+// The matrix is long enough for huge pages, so that a sample which is freed too early is gone for good.
+TEST(Dataset, BorrowedAndCopiedSamplesOutliveTheirSources) {
+  constexpr unsigned size = 70000;
+  std::vector<double> matrix(2 * size);
+  std::iota(matrix.begin(), matrix.end(), 0.0);
+  const auto large_set = [&] { return Tdataset(matrix.data(), size, 2, matrix.data()); };
+
+  const Tsample copy = large_set()[1];
+  Tdataset borrower = large_set().subset({size - 1});
+  borrower.push_back(large_set().scaled({1, 2}, {0, 1}).subset({2}));
+  EXPECT_EQ(copy, Tsample(Tpoint{2, 3}, 1));
+  EXPECT_EQ(borrower, dataset_of({{2 * size - 2, 2 * size - 1}, {4, 11}}, {size - 1, 2}));
 }
 
 TEST(Dataset, MayBeItsOwnSource) {

@@ -1,27 +1,40 @@
 #include "foundation/data/dataset.h"
 
 #include <algorithm>
+#include <list>
 
 #include "foundation/console.h"
 #include "foundation/merge_sort.h"
+#include "foundation/random.h"
 
 namespace nimbar {
+
+// The samples of one owning set. They have one reference count in common, so borrowing a sample costs only a pointer.
+struct Tdataset::Tstore {
+  Tpadded_array coordinates;  // those in `block` may have parts of it, which is much quicker than an array for each
+  Tlarge_vector<Tsample> block;
+  std::list<Tsample> appended;
+};
 
 Tdataset::Tdataset(const double* x, unsigned size, unsigned dim, const double* labels, bool column_major) {
   const std::size_t sample_stride = column_major ? 1 : dim;
   const std::size_t coordinate_stride = column_major ? size : 1;
-  std::vector<double> coordinates(dim);
-  std::vector<Tsample> block;
+  check_array_length(dim);
+  Tpadded_array all_coordinates(size * padded_length<std::size_t>(dim));
+  Tlarge_vector<Tsample> block;
   block.reserve(size);
   for (std::size_t i = 0; i < size; i++) {
+    Tpadded_array coordinates = all_coordinates.part(i * padded_length(dim), dim);
     for (std::size_t j = 0; j < dim; j++) coordinates[j] = x[i * sample_stride + j * coordinate_stride];
-    Tsample& sample = block.emplace_back(coordinates, labels != nullptr ? labels[i] : 0.0);
+    Tsample& sample = block.emplace_back(std::move(coordinates));
+    sample.label = labels != nullptr ? labels[i] : 0.0;
     sample.labeled = labels != nullptr;
   }
-  own(std::move(block));
+  own(std::move(block), std::move(all_coordinates));
 }
 
-Tdataset::Tdataset(const Tdataset& other) : samples(other.samples), original_labels(other.original_labels) {}
+Tdataset::Tdataset(const Tdataset& other)
+    : samples(other.samples), stores(other.stores), original_labels(other.original_labels) {}
 
 Tdataset& Tdataset::operator=(const Tdataset& other) {
   flush_info(5, "\nCopying an object of type Tdataset of size %d.", other.size());
@@ -32,6 +45,7 @@ Tdataset& Tdataset::operator=(const Tdataset& other) {
 Tdataset::~Tdataset() {
   flush_info(5, "\nDestroying an object of type Tdataset of size %d ...", size());
   samples.clear();
+  stores.clear();
   flush_info(5, "\nTdataset destroyed.");
 }
 
@@ -47,31 +61,31 @@ void Tdataset::copy(const Tdataset& other) {
 void Tdataset::enforce_ownership() {
   if (owns_samples_) return;
   flush_info(5, "\nEnforcing ownership for an object of type Tdataset of size %d.", size());
-  std::vector<Tsample> block;
+  Tlarge_vector<Tsample> block;
   block.reserve(size());
-  for (const auto& sample : samples) block.push_back(*sample);
+  for (const Tsample* sample : samples) block.push_back(*sample);
   own(std::move(block));
 }
 
-// Makes these the samples of the set. They share one allocation and one reference count, so that borrowing them
-// touches none of their memory.
-void Tdataset::own(std::vector<Tsample> block) {
-  const auto owner = std::make_shared<std::vector<Tsample>>(std::move(block));
-  samples.resize(owner->size());
-  for (unsigned i = 0; i < size(); i++) samples[i] = {owner, &(*owner)[i]};
+// Makes these the samples of the set.
+void Tdataset::own(Tlarge_vector<Tsample> block, Tpadded_array coordinates) {
+  const auto store = std::make_shared<Tstore>(Tstore{std::move(coordinates), std::move(block), {}});
+  samples.resize(store->block.size());
+  for (unsigned i = 0; i < size(); i++) samples[i] = &store->block[i];
+  stores = {store};
   owns_samples_ = true;
 }
 
 unsigned Tdataset::dim() const {
   unsigned largest = 0;
-  for (const auto& sample : samples) largest = std::max(largest, sample->dim());
+  for (const Tsample* sample : samples) largest = std::max(largest, sample->dim());
   return largest;
 }
 
 Tsample* Tdataset::sample(unsigned i) const {
   check_position(i);
   samples[i]->block();
-  return samples[i].get();
+  return samples[i];
 }
 
 void Tdataset::check_position(unsigned i) const {
@@ -80,27 +94,31 @@ void Tdataset::check_position(unsigned i) const {
 }
 
 void Tdataset::push_back(Tsample* sample) {
-  const std::shared_ptr<Tsample> no_owner;
-  append({no_owner, sample});
+  if (owns_samples_)
+    append_own(*sample);
+  else
+    samples.push_back(sample);
 }
 
 void Tdataset::push_back(Tsample sample) {
   if (!owns_samples_)
     flush_exit(ERROR_DATA_STRUCTURE, "Trying to push a sample into a data set, that does not own its samples.");
-  samples.push_back(std::make_shared<Tsample>(std::move(sample)));
+  append_own(std::move(sample));
 }
 
 void Tdataset::push_back(const Tdataset& other) {
   const unsigned count = other.size();  // the other set may be this one
   flush_info(5, "\nAppending a dataset of size %d to a dataset of size %d.", count, size());
-  for (unsigned i = 0; i < count; i++) {
-    other[i].block();
-    append(other.samples[i]);
+  if (!owns_samples_) {
+    for (const std::shared_ptr<Tstore>& store : other.stores)
+      if (std::ranges::count(stores, store) == 0) stores.push_back(store);
   }
+  for (unsigned i = 0; i < count; i++) push_back(other.sample(i));
 }
 
-void Tdataset::append(std::shared_ptr<Tsample> sample) {
-  samples.push_back(owns_samples_ ? std::make_shared<Tsample>(*sample) : std::move(sample));
+void Tdataset::append_own(Tsample sample) {
+  if (stores.empty()) stores.push_back(std::make_shared<Tstore>());
+  samples.push_back(&stores.front()->appended.emplace_back(std::move(sample)));
 }
 
 void Tdataset::create_subset(Tdataset& target, const Tsubset_info& positions, bool take_ownership) const {
@@ -112,6 +130,7 @@ void Tdataset::create_subset(Tdataset& target, const Tsubset_info& positions, bo
 
 Tdataset Tdataset::subset(const Tsubset_info& positions) const {
   Tdataset part;
+  part.stores = stores;
   part.samples.reserve(positions.size());
   for (const unsigned i : positions) {
     if (i >= size())
@@ -129,7 +148,9 @@ std::vector<unsigned> Tdataset::get_sample_numbers() const {
 
 void Tdataset::sort_by_number() {
   std::vector<unsigned> numbers = get_sample_numbers();
-  merge_sort_up(numbers, samples);
+  Tsubset_info order = id_permutation(size());
+  merge_sort_up(numbers, order);
+  apply_permutation(samples, order);
 }
 
 void Tdataset::check_whether_complete_and_ordered() const {

@@ -9,6 +9,7 @@
 #include "foundation/data/label_triple.h"
 #include "foundation/data/sample.h"
 #include "foundation/data/subset_info.h"
+#include "foundation/large_vector.h"
 
 namespace nimbar {
 
@@ -17,8 +18,8 @@ enum SCALING_METHODS : unsigned { STANDARD_SCALING, QUANTILE_SCALING };
 void check_scaling_dimension(unsigned dim, const std::vector<double>& scale, const std::vector<double>& translate);
 
 // An ordered list of samples. An owning set holds copies of its own and may change them; a borrowing set shares the
-// samples of another set. Sharing keeps a sample alive, so a borrowing set may outlive its source, and an object that
-// holds one is cheap and safe to copy.
+// samples of another set. Sharing keeps all samples of that set alive, so a borrowing set may outlive its source, and
+// an object that holds one is cheap and safe to copy.
 class Tdataset {
  public:
   Tdataset() = default;
@@ -98,11 +99,14 @@ class Tdataset {
   void group_spatially(unsigned chunk_size, unsigned chunks, std::vector<unsigned>& permutation);
 
  private:
-  void own(std::vector<Tsample> block);
-  void append(std::shared_ptr<Tsample> sample);
+  struct Tstore;
+
+  void own(Tlarge_vector<Tsample> block, Tpadded_array coordinates = {});
+  void append_own(Tsample sample);
   std::optional<Tlabel_triple> find_binary_labels() const;
 
-  std::vector<std::shared_ptr<Tsample>> samples;
+  Tlarge_vector<Tsample*> samples;
+  std::vector<std::shared_ptr<Tstore>> stores;  // keep the samples alive; an owning set has no other than its own
   bool owns_samples_ = false;
   Tlabel_triple original_labels{};
 };

@@ -28,7 +28,7 @@ void Tdataset::read_from_file(const std::string& filename) {
 
 void Tdataset::write_to_file(FILE* fp, unsigned type, Tdigits digits) const {
   const unsigned largest_dim = dim();
-  for (const auto& sample : samples) sample->write_to_file(fp, type, largest_dim, digits);
+  for (const Tsample* sample : samples) sample->write_to_file(fp, type, largest_dim, digits);
 }
 
 void Tdataset::write_to_file(const std::string& filename) const {

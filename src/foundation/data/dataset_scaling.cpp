@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/console.h"
 #include "foundation/data/dataset.h"
@@ -26,13 +27,15 @@ Textent standard_extent(const std::vector<double>& column) {
 }
 
 // The coordinates that a sparse sample does not store are mapped too, so its image is that of its dense twin.
-Tsample image_of(const Tsample& sample, const std::vector<double>& scale, const std::vector<double>& translate) {
-  std::vector<double> coordinates(std::max<std::size_t>(scale.size(), sample.dim()));
+// `coordinates` are zeros, as many as the image needs.
+Tsample image_of(const Tsample& sample, const std::vector<double>& scale, const std::vector<double>& translate,
+                 Tpadded_array coordinates) {
   sample.for_each_stored([&](unsigned j, double value) { coordinates[j] = value; });
   for (unsigned j = 0; j < scale.size(); j++) coordinates[j] = translate[j] + scale[j] * coordinates[j];
 
-  Tsample image(coordinates, sample.label);
+  Tsample image(std::move(coordinates));
   if (!sample.is_dense()) image = Tsample(image, LSV);
+  image.label = sample.label;
   image.labeled = sample.labeled;
   image.number = sample.number;
   image.weight = sample.weight;
@@ -81,12 +84,23 @@ void Tdataset::apply_scaling(const std::vector<double>& scale, const std::vector
 
 Tdataset Tdataset::scaled(const std::vector<double>& scale, const std::vector<double>& translate) const {
   check_scaling_dimension(scale.size(), scale, translate);
-  std::vector<Tsample> block;
+  const auto dim_of_image = [&](const Tsample& sample) { return std::max<std::size_t>(scale.size(), sample.dim()); };
+  std::size_t length = 0;
+  for (const Tsample* sample : samples) length += sample->is_dense() ? padded_length(dim_of_image(*sample)) : 0;
+  Tpadded_array dense_coordinates(length);
+
+  Tlarge_vector<Tsample> block;
   block.reserve(size());
-  for (const auto& sample : samples) block.push_back(image_of(*sample, scale, translate));
+  std::size_t start = 0;
+  for (const Tsample* sample : samples) {
+    const std::size_t dim = dim_of_image(*sample);
+    block.push_back(image_of(*sample, scale, translate,
+                             sample->is_dense() ? dense_coordinates.part(start, dim) : Tpadded_array(dim)));
+    if (sample->is_dense()) start += padded_length(dim);
+  }
 
   Tdataset images;
-  images.own(std::move(block));
+  images.own(std::move(block), std::move(dense_coordinates));
   images.original_labels = original_labels;
   return images;
 }

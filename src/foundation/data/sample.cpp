@@ -57,6 +57,11 @@ Tsample::Tsample(const double* coordinates, unsigned dim, double sample_label) {
 Tsample::Tsample(const std::vector<double>& coordinates, double sample_label)
     : Tsample(coordinates.data(), coordinates.size(), sample_label) {}
 
+Tsample::Tsample(Tpadded_array coordinates)
+    : sample_type_(CSV), dim_(coordinates.size()), dense_coords_(std::move(coordinates)) {
+  update_squared_norm();
+}
+
 Tsample::Tsample(const Tsample& source, unsigned type) {
   flush_info(7, "\nCreating a sample of type %d and dimension %d from sample with number %d.", type, source.dim_,
              source.number);

@@ -23,6 +23,7 @@ class Tsample {
   Tsample(unsigned type, unsigned dim);
   Tsample(const double* coordinates, unsigned dim, double sample_label);
   Tsample(const std::vector<double>& coordinates, double sample_label);
+  explicit Tsample(Tpadded_array coordinates);
   Tsample(const Tsample& source, unsigned type);  // in the storage of a data-file type
   explicit Tsample(const Tsample* source) : Tsample(*source) {}
   Tsample(const Tsample& source);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/large_vector.h"
 #include "interfaces/configuration/config_registry.h"
 #include "interfaces/flat/guard.h"
 #include "interfaces/flat/handle_registry.h"
@@ -52,7 +53,7 @@ class Tcall {
 // One row for each record that visit_records(entry, visit) finds in the entries of a list [task][cell][fold].
 template <class Tlist, class Tvisit_records>
 Tresult_block block_of_records(const Tlist& list, unsigned name_of_first_task, Tvisit_records visit_records) {
-  std::vector<double> values;
+  Tlarge_vector<double> values;
   for (unsigned task = 0; task < list.size(); task++)
     for (unsigned cell = 0; cell < list[task].size(); cell++)
       for (unsigned fold = 0; fold < list[task][cell].size(); fold++)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "foundation/operating_system.h"
+#include "foundation/padded_array.h"
+
+namespace nimbar {
+
+template <class Tentry>
+struct Thuge_page_allocator {
+  using value_type = Tentry;
+
+  Thuge_page_allocator() = default;
+  template <class Tother>
+  explicit Thuge_page_allocator(const Thuge_page_allocator<Tother>& /*other*/) {}
+  bool operator==(const Thuge_page_allocator&) const = default;
+
+  Tentry* allocate(std::size_t count) {
+    if (!is_large(count)) return std::allocator<Tentry>().allocate(count);
+    void* pages = map_huge_pages(mapped_bytes(count));
+    if (pages == nullptr) throw std::bad_alloc();
+    return static_cast<Tentry*>(pages);
+  }
+
+  void deallocate(Tentry* entries, std::size_t count) {
+    if (is_large(count))
+      unmap_huge_pages(entries, mapped_bytes(count));
+    else
+      std::allocator<Tentry>().deallocate(entries, count);
+  }
+
+ private:
+  static bool is_large(std::size_t count) { return count * sizeof(Tentry) >= huge_page_size / 4; }
+  static std::size_t mapped_bytes(std::size_t count) {
+    return divided_upwards(count * sizeof(Tentry), huge_page_size) * huge_page_size;
+  }
+};
+
+// For lists that grow with the data and are filled in one go. On small pages, the page faults of a long one would
+// cost more than filling it.
+template <class Tentry>
+using Tlarge_vector = std::vector<Tentry, Thuge_page_allocator<Tentry>>;
+
+}  // namespace nimbar
