@@ -23,9 +23,9 @@ Tkeys team_of(unsigned threads, Tkeys keys = {}) {
   return keys;
 }
 
+// A selection among stored solutions solves nothing: the times in its records are those of training once more.
 double seconds_in_kernels_and_solvers(const Tfull_run_info& info) {
-  return info.train_kernel_time + info.train_solver_time + info.train_validation_time + info.select_kernel_time +
-         info.select_solver_time;
+  return info.train_kernel_time + info.train_solver_time + info.train_validation_time;
 }
 
 // A support vector needs its coefficient and its index.
