@@ -21,7 +21,7 @@ struct Tselection {
 };
 
 // Cross-validation of one cell after the other. The caller reserves the threads of the manager; its kernels and its
-// solver hold memory and threads only during a run, however that ends.
+// solver hold threads only during a run, however that ends. The memory of the matrices serves all its runs.
 //
 // A cell without samples is not trained: its records hold no values and its solutions are empty.
 class Tcv_manager : public Tthread_manager_active {

@@ -1,6 +1,7 @@
 #include "foundation/threads/team_barrier.h"
 
 #include <thread>
+#include <utility>
 
 #include "foundation/operating_system.h"
 #include "foundation/stopwatch.h"
@@ -14,6 +15,12 @@ namespace {
 constexpr double spin_seconds = 2e-6;
 constexpr double busy_seconds = 20e-3;
 constexpr double lazy_seconds = 1e-3;
+
+// But other work that is offered a core keeps it for a whole time slice, while a thread that wakes up gets one at once.
+// So a team that has lost a slice goes to sleep early for a while.
+constexpr double time_slice = 1e-3;
+constexpr double crowded_seconds = 200e-6;
+constexpr double crowded_period = 0.1;
 
 void pause() {
 #ifdef __x86_64__
@@ -43,19 +50,28 @@ void Tteam_barrier::abandon() {
 }
 
 void Tteam_barrier::wait_for_change(unsigned flag, Twaiting waiting) {
-  const double start = wall_time();
-  const double patience = waiting == Twaiting::busy ? busy_seconds : lazy_seconds;
-  for (double waited = 0.0; waited < patience; waited = wall_time() - start) {
-    if (sync_flag != flag) return;
-    if (waited < spin_seconds)
-      pause();
-    else
-      std::this_thread::yield();
-  }
+  stay_awake_while_equal(flag, waiting);
+  if (sync_flag != flag) return;
 
   sleepers++;
   while (sync_flag == flag) sleep_while_equal(sync_flag, flag);
   sleepers--;
+}
+
+void Tteam_barrier::stay_awake_while_equal(unsigned flag, Twaiting waiting) {
+  const double start = wall_time();
+  const double usual_patience = waiting == Twaiting::busy ? busy_seconds : lazy_seconds;
+  const double patience = start < crowded_until.load(std::memory_order_relaxed) ? crowded_seconds : usual_patience;
+
+  for (double now = start; sync_flag == flag && now - start < patience;) {
+    if (now - start < spin_seconds)
+      pause();
+    else
+      std::this_thread::yield();
+
+    const double before = std::exchange(now, wall_time());
+    if (now - before > time_slice) return crowded_until.store(now + crowded_period, std::memory_order_relaxed);
+  }
 }
 
 }  // namespace nimbar

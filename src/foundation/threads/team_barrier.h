@@ -25,11 +25,13 @@ class Tteam_barrier {
   static constexpr unsigned next_round = 2;
 
   void wait_for_change(unsigned flag, Twaiting waiting);
+  void stay_awake_while_equal(unsigned flag, Twaiting waiting);
 
   const unsigned team_size;
   alignas(64) std::atomic<unsigned> sync_counter = 0;
   alignas(64) std::atomic<unsigned> sync_flag = 0;  // the number of the round, above the bit `abandoned`
   std::atomic<unsigned> sleepers = 0;
+  std::atomic<double> crowded_until = 0.0;
 };
 
 }  // namespace nimbar

@@ -4,6 +4,8 @@
 
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "foundation/console.h"
 #include "foundation/operating_system.h"
@@ -74,13 +76,21 @@ class Tthread_team {
         (id + thread_manager.parallel_control.thread_id_offset) % Tbase::number_of_logical_processors();
     if (id == 0) flush_info(2, "\nLogical cores 0 and 1 reside on physical cores 0 and 1.");
     flush_info(2, "\nThread %d uses core %d.", id, core);
-    if (!place_thread_on(Tbase::processor_of_core(core)))
-      flush_exit(ERROR_UNSPECIFIED, "set_realtime() failed while setting thread affinity.\n");
+    place_on(core);
 
     for (Tbase* manager : Tbase::list_of_thread_managers) {
       manager->assign_thread(id);
       manager->reserve_on_GPU();
     }
+  }
+
+  // A thread that works alone is placed only once. If the scheduler has moved it since, the core was wanted by others,
+  // such as the lone threads of other processes, and going back for every cell would make them all wait.
+  void place_on(unsigned core) const {
+    static thread_local std::optional<unsigned> core_of_lone_thread;
+    if (thread_manager.team_size() == 1 && std::exchange(core_of_lone_thread, core) == core) return;
+    if (!place_thread_on(Tbase::processor_of_core(core)))
+      flush_exit(ERROR_UNSPECIFIED, "set_realtime() failed while setting thread affinity.\n");
   }
 
   // False if the step has a failure of its own, which ends the team. Being sent home by another thread is none.

@@ -18,7 +18,10 @@ void Tmatrix_store::reserve_matrix(unsigned memory_model, unsigned rows, unsigne
   check_array_length(columns);
   is_triangle = lower_triangle;
   stride_ = padded_length(columns);
-  entries = Tpadded_array(offset_of(padded_length(rows)));
+  if (const std::size_t size = offset_of(padded_length(rows)); size > entries.size()) {
+    entries = {};  // first, so that the two never add up
+    entries = Tpadded_array(size);
+  }
   number_of_rows = rows;
   report_size(memory_model, columns);
 }
@@ -42,7 +45,7 @@ void Tmatrix_store::clear_matrix(unsigned model) {
   if (model == LINE_BY_LINE) flush_info(4, "\nDeallocating matrix with %d rows.", number_of_rows);
   if (model == BLOCK) flush_info(4, "\nDeallocating blocked matrix with %d rows.", number_of_rows);
   if (model == CACHE) flush_info(4, "\nDeallocating cache matrix with %d rows.", number_of_rows);
-  *this = {};
+  number_of_rows = 0;
 }
 
 }  // namespace nimbar

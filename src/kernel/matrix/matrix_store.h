@@ -8,7 +8,8 @@
 namespace nimbar {
 
 // The rows of a kernel or pre-kernel matrix, or the slots of its cache. Under every memory model they lie in one
-// allocation, each starting on a cache line.
+// allocation, each starting on a cache line. It is kept for the next matrix, with whatever it holds, since the system
+// would clear fresh pages for every cell.
 //
 // A lower triangle is a staircase: the rows form bands, and each row runs to the end of its band's diagonal tile.
 class Tmatrix_store {
