@@ -87,7 +87,8 @@ template <class Tvalue_of>
 inline Tlanes lanes_of(Tvalue_of value_of) {
   return [&]<std::size_t... lane>(std::index_sequence<lane...>) {
     return Tlanes{static_cast<double>(value_of(lane))...};
-  }(std::make_index_sequence<lanes>());
+  }
+  (std::make_index_sequence<lanes>());
 }
 
 // Lane i of the result is lane source_of(i) of a and b put side by side.

@@ -46,16 +46,20 @@ inline Tlanes exponential(Tlanes x) {
   constexpr double least_normal = -0x1.6232bdd7abcd2p9;  // ln of the smallest normal double
   constexpr double overflow = 710.0;
   constexpr double rounder = 0x1.8p52;  // adding it rounds to an integer, which then stands in the low bits
-  constexpr double factorials[] = {479001600, 39916800, 3628800, 362880, 40320, 5040, 720, 120, 24, 6, 2, 1, 1};
+  constexpr double factorials[] = {1,    1,     2,      6,       24,       120,       720,
+                                   5040, 40320, 362880, 3628800, 39916800, 479001600, 6227020800};
 
   const Tlanes bounded = clamp(x, all(least_normal), all(overflow));
   const Tlanes shifted = mul_add(bounded, all(log2_e), all(rounder));
   const Tlanes k = shifted - rounder;
   const Tlanes r = mul_add(k, all(-ln2_low), mul_add(k, all(-ln2_high), bounded));
 
-  Tlanes series = all(1 / 6227020800.0);
-#pragma GCC unroll 13
-  for (const double factorial : factorials) series = mul_add(series, r, all(1 / factorial));
+  // 1 + r + r^2 tail, where the tail is summed in a tree: its short chains of dependent steps overlap.
+  const Tlanes r2 = r * r, r4 = r2 * r2;
+  const auto two_terms = [&](unsigned i) { return mul_add(all(1 / factorials[i + 1]), r, all(1 / factorials[i])); };
+  const auto four_terms = [&](unsigned i) { return mul_add(two_terms(i + 2), r2, two_terms(i)); };
+  const Tlanes tail = mul_add(mul_add(four_terms(10), r4, four_terms(6)), r4, four_terms(2));
+  const Tlanes series = mul_add(tail, r2, r) + 1.0;
 
   // 2^k itself overflows just before the result does; 2^(k - 1) * 2 does not, but is not there for the lowest k.
   const Tlanes low_k = min(shifted, all(rounder + 1023));
