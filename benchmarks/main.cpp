@@ -23,7 +23,7 @@ constexpr Trow all_rows[] = {
     {"sweeps", "one entry of a solver's sweep", measure_sweeps},
     {"assign", "one width of a stored Gauss kernel", measure_assign},
     {"search", "train and select, MC, one cell (*)", measure_search},
-    {"test", "testing, MC, one cell", measure_test},
+    {"test", "testing, MC, one cell (*)", measure_test},
     {"test-cells", "testing, MC, 45 tasks in Voronoi cells", measure_test_in_cells},
     {"cells", "train and select, MC, partition 6", measure_classification_cells},
     {"cells-ls", "train and select, LS, partition 6", measure_regression_cells},

@@ -41,6 +41,15 @@ Tsamples Tsamples::rows(unsigned start, unsigned stop) const {
           {labels.data() + first, labels.data() + last}};
 }
 
+Tsamples Tsamples::repeated_to(unsigned new_size) const {
+  Tsamples repeated = *this;
+  while (repeated.size() < new_size) {
+    repeated.coordinates.insert(repeated.coordinates.end(), coordinates.begin(), coordinates.end());
+    repeated.labels.insert(repeated.labels.end(), labels.begin(), labels.end());
+  }
+  return repeated.rows(0, new_size);
+}
+
 Tsamples read_samples(const std::string& filename) {
   std::ifstream file(filename);
   Tsamples samples;

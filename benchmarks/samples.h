@@ -12,6 +12,8 @@ struct Tsamples {
   unsigned size() const { return labels.size(); }
   // Those of [start, stop) that there are.
   Tsamples rows(unsigned start, unsigned stop) const;
+  // The samples over and over, until there are so many.
+  Tsamples repeated_to(unsigned new_size) const;
   Tdataset dataset() const { return {coordinates.data(), size(), dim, labels.data()}; }
 
   unsigned dim = 0;

@@ -23,8 +23,7 @@ void evaluate_per_fold(const Tsvm_decision_function_manager& functions, const Td
           benchmark::DoNotOptimize(functions.get_decision_function(task, cell, fold).evaluate(&test[i], training));
 }
 
-void measure_testing(const Toptions& options, unsigned training_size, unsigned classes, const Tkeys& keys) {
-  const Tsamples samples = class_samples(training_size + options.sized(100000), classes);
+void measure_testing(const Toptions& options, const Tsamples& samples, unsigned training_size, const Tkeys& keys) {
   const Tsamples training = samples.rows(0, training_size), test = samples.rows(training_size, samples.size());
   const Tmodel model(training, "MC", keys);
   model.train_and_select();
@@ -47,11 +46,16 @@ void measure_testing(const Toptions& options, unsigned training_size, unsigned c
 
 }  // namespace
 
-void measure_test(const Toptions& options) { measure_testing(options, options.sized(2000), 2, {}); }
+void measure_test(const Toptions& options) {
+  const unsigned training_size = options.sized(2000), size = training_size + options.sized(100000);
+  measure_testing(options, options.classes(size, 2).repeated_to(size), training_size, {});
+}
 
 // Each task has a dozen cells of its own, so that hardly two test samples go to the same cells in all tasks.
 void measure_test_in_cells(const Toptions& options) {
-  measure_testing(options, options.sized(10000), 10, {{"VORONOI", "4 " + std::to_string(options.sized(300))}});
+  const unsigned training_size = options.sized(10000);
+  measure_testing(options, class_samples(training_size + options.sized(100000), 10), training_size,
+                  {{"VORONOI", "4 " + std::to_string(options.sized(300))}});
 }
 
 }  // namespace nimbar::bench
