@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,13 @@ TEST(Hierarchy, RefusesAFileThatContradictsItself) {
            "0 2  1 1  4  4000000000 2 1 1  1 2 0",  // a count that nothing backs
        })
     EXPECT_TRUE(contains(error_of_file(content), "is corrupted.")) << content;
+}
+
+TEST(Hierarchy, DoesNotWaitForAPipe) {
+  const Tscratch_folder folder;
+  Tkernel_control control{.hierarchical_kernel_info_read_filename = folder.path("pipe")};
+  ASSERT_EQ(mkfifo(folder.path("pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(contains(error_of([&] { control.read_hierarchical_kernel_info_from_file(); }), "needs a regular file"));
 }
 
 TEST(Hierarchy, GivesOnePreKernelForDenseAndSparseSamplesInBothForms) {

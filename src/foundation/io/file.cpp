@@ -101,12 +101,12 @@ void close_silently(FILE* fp) {
   std::fclose(fp);
 }
 
+}  // namespace
+
 bool is_special_file(const std::string& filename) {
   struct stat status = {};
   return stat(filename.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
-
-}  // namespace
 
 bool file_exists(const std::string& filename) { return static_cast<bool>(readable(filename)); }
 

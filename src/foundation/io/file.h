@@ -12,6 +12,8 @@ namespace nimbar {
 enum FILE_ERROR_TYPES : int { FILE_CORRUPTED = 4, FILE_INDICES_NOT_INCREASING, FILE_TYPE_NOT_COVERED };
 
 bool file_exists(const std::string& filename);
+// A folder, a device or a pipe. Merely opening one of the last two may wait for ever.
+bool is_special_file(const std::string& filename);
 void remove_file(const std::string& filename);  // a missing file is no error
 
 // An empty name gives a null stream. A name that ends in ".gz" is read through gzip and written as it is.

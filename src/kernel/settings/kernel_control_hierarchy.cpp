@@ -136,6 +136,11 @@ void Tkernel_control::read_hierarchical_kernel_info_from_file() {
   flush_info(3, "\nReading hierarchical kernel information from file %s.",
              hierarchical_kernel_info_read_filename.c_str());
 
+  // The name may come from someone else's solution file.
+  if (is_special_file(hierarchical_kernel_info_read_filename))
+    flush_exit(ERROR_IO, "File '%s' cannot be opened. A hierarchical kernel needs a regular file.",
+               hierarchical_kernel_info_read_filename.c_str());
+
   Tkernel_control read = *this;
   Tfile file(hierarchical_kernel_info_read_filename, "r");
   Trecord_reader{file.get()}(read.kernel_type, read.hierarchical_kernel_type, read.hierarchical_weights,
