@@ -87,6 +87,14 @@ TEST(DecisionFunction, NumbersTheSupportVectorsOfASolutionAndWritesThem) {
   EXPECT_NE(error_of([&] { Tsvm_decision_function(&solution, control, info, {40, 41}); }), no_error);
 }
 
+TEST(DecisionFunction, KeepsATinyKernelWidthInItsRecord) {
+  Tsvm_decision_function function = function_of({{3, 1.0}});
+  for (const double gamma : {1e-12 / 3.0, 1e-20}) {
+    function.gamma = gamma;
+    EXPECT_EQ(record_from<Tsvm_decision_function>(record_of(function)).gamma, gamma);
+  }
+}
+
 TEST(DecisionFunction, RefusesEntriesThatCannotBeEvaluated) {
   const auto is_refused = [](const std::string& kernel, const std::string& terms) {
     return is_corrupted(kernel + " \"\" 0 0 0  0 0 0  0 0 1 1 " + terms,
