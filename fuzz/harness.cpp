@@ -21,6 +21,8 @@ namespace nimbar::fuzz {
 
 namespace {
 
+constexpr std::size_t largest_mapping = 64 << 20;
+
 std::atomic<std::size_t> messages = 0;
 std::size_t inputs = 0;
 std::size_t accepted_inputs = 0;
@@ -124,6 +126,13 @@ std::string take_until(std::string_view& input, char separator) {
 }  // namespace nimbar::fuzz
 
 using namespace nimbar::fuzz;
+
+// Large arrays are mapped, so libFuzzer's limit on allocations does not see them. The linker leads the calls here.
+extern "C" void* __real_mmap(void* address, std::size_t size, int protection, int flags, int file, off_t offset);
+extern "C" void* __wrap_mmap(void* address, std::size_t size, int protection, int flags, int file, off_t offset) {
+  require(size <= largest_mapping, "memory is in proportion to the input");
+  return __real_mmap(address, size, protection, flags, file, offset);
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   start({*argv + 1, *argv + *argc});

@@ -62,7 +62,7 @@ std::vector<Trecipe> recipes() {
     all.push_back({TWO_CLASSES, "MC", {{"VORONOI", partition}}});
   }
 
-  const test::Tkeys tiny_grid = {{"GAMMA_STEPS", "1"}, {"LAMBDA_STEPS", "2"}, {"FOLDS", "2"}};
+  const test::Tkeys tiny_grid = {{"GAMMA_STEPS", "1"}, {"MIN_GAMMA", "2"}, {"LAMBDA_STEPS", "2"}, {"FOLDS", "2"}};
   for (Trecipe& recipe : all) recipe.keys.insert(recipe.keys.begin(), tiny_grid.begin(), tiny_grid.end());
   return all;
 }
