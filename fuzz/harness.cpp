@@ -15,6 +15,7 @@
 
 #include "foundation/console.h"
 #include "models.h"
+#include "mutator.h"
 #include "support/scratch_folder.h"
 
 namespace nimbar::fuzz {
@@ -63,20 +64,24 @@ void furnish_workplace() {
   require(mkfifo("pipe", 0600) == 0, "the scratch folder can be written");
 }
 
-void write_seeds(const std::filesystem::path& folder) {
+void write_seeds(const std::filesystem::path& folder, unsigned variants) {
   const Tworkplace workplace;
   unsigned number = 0;
-  for (const std::string& seed : seeds()) {
+  const std::vector<std::string> all = seeds();
+  for (const std::string& seed : all) {
     write_file(folder / std::to_string(++number), seed);
     require(run(seed), "every seed is accepted");
   }
+  std::minstd_rand random(1);
+  for (unsigned i = 0; i < variants; i++)
+    write_file(folder / std::to_string(++number), variant_of(all[i % all.size()], random));
 }
 
 void start(const std::vector<std::string_view>& options) {
   if (std::ranges::count(options, "--show-output") == 0) watch_output();
   furnish_workplace();
-  if (options.size() >= 2 && options[0] == "--write-seeds") {
-    write_seeds(std::filesystem::absolute(options[1]));
+  if (options.size() >= 3 && options[0] == "--write-seeds") {
+    write_seeds(std::filesystem::absolute(options[1]), std::stoul(std::string(options[2])));
     std::exit(0);
   }
   std::atexit([] { std::fprintf(stderr, "stat::accepted_inputs: %zu of %zu\n", accepted_inputs, inputs); });

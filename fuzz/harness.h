@@ -3,8 +3,8 @@
 // What all targets share. A target runs in a scratch folder, and what the library prints is watched but not shown.
 // Beside the options of libFuzzer, its program takes
 //
-//     --write-seeds FOLDER    writes the seeds, and ends
-//     --show-output           lets the library print
+//     --write-seeds FOLDER COUNT    writes the seeds and COUNT variants of them, the same ones every time, and ends
+//     --show-output                 lets the library print
 
 #include <functional>
 #include <string>

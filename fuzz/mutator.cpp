@@ -1,14 +1,17 @@
 // All inputs are texts of numbers whose places give them their meaning, and most changes of single bytes end in the
 // first check of a reader. So every other mutation works on whole numbers, and keeps the rest in its place.
 
+#include "mutator.h"
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
-#include <random>
-#include <string>
 #include <string_view>
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+namespace nimbar::fuzz {
 
 namespace {
 
@@ -67,7 +70,25 @@ void change_a_number(std::string& text, std::minstd_rand& random) {
   text.replace(place.start, place.length, replacements[choices[random() % std::size(choices)]]);
 }
 
+void change_a_byte(std::string& text, std::minstd_rand& random) {
+  const std::size_t place = random() % (text.size() + 1);
+  const std::size_t removed = random() % 2;
+  text.replace(place, removed, 1, static_cast<char>(random()));
+}
+
+void cut_off_the_end(std::string& text, std::minstd_rand& random) { text.resize(random() % (text.size() + 1)); }
+
 }  // namespace
+
+std::string variant_of(std::string text, std::minstd_rand& random) {
+  constexpr std::array changes = {change_a_number, change_a_number, change_a_number,
+                                  change_a_number, change_a_byte,   cut_off_the_end};
+  do changes[random() % changes.size()](text, random);
+  while (random() % 2 == 0);
+  return text;
+}
+
+}  // namespace nimbar::fuzz
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
                                                unsigned seed) {
@@ -75,6 +96,6 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
   if (random() % 2 == 0) return LLVMFuzzerMutate(data, size, max_size);
 
   std::string text(data, data + size);
-  change_a_number(text, random);
+  nimbar::fuzz::change_a_number(text, random);
   return text.copy(reinterpret_cast<char*>(data), max_size);
 }
