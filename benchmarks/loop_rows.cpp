@@ -8,7 +8,7 @@
 #include "kernel/matrix/kernel.h"
 #include "measuring.h"
 #include "rows.h"
-#include "solvers/sweeps.h"
+#include "solvers/iteration/sweeps.h"
 
 namespace nimbar::bench {
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "kernel/basic_svm.h"
-#include "solvers/pair_optimizer.h"
+#include "solvers/iteration/pair_optimizer.h"
 
 namespace nimbar {
 
-// The base of the solvers that run the two-coordinate iteration of pair_optimizer.h. It holds the labels of their dual
+// The base of the solvers that run the two-coordinate iteration of Tpair_optimizer. It holds the labels of their dual
 // and its gradient, and frames the start and the iteration. With at most 8 samples nothing is solved, and the solution
 // is its offset alone.
 class Tbasic_2D_svm : public Tbasic_svm {

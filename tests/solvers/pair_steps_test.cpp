@@ -1,4 +1,4 @@
-#include "solvers/pair_steps.h"
+#include "solvers/iteration/pair_steps.h"
 
 #include <algorithm>
 

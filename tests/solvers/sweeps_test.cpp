@@ -1,4 +1,4 @@
-#include "solvers/sweeps.h"
+#include "solvers/iteration/sweeps.h"
 
 #include <algorithm>
 #include <cmath>

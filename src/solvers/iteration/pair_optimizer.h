@@ -21,8 +21,8 @@
 
 #include "kernel/matrix/kernel.h"
 #include "kernel/records/svm_train_val_info.h"
-#include "solvers/pair_steps.h"
-#include "solvers/sweeps.h"
+#include "solvers/iteration/pair_steps.h"
+#include "solvers/iteration/sweeps.h"
 
 namespace nimbar {
 

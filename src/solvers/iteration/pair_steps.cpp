@@ -1,7 +1,7 @@
-#include "solvers/pair_steps.h"
+#include "solvers/iteration/pair_steps.h"
 
 #include "foundation/simd/lanes.h"
-#include "solvers/arg_max.h"
+#include "solvers/iteration/arg_max.h"
 
 namespace nimbar {
 

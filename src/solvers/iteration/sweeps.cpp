@@ -1,7 +1,7 @@
-#include "solvers/sweeps.h"
+#include "solvers/iteration/sweeps.h"
 
 #include "foundation/simd/lanes.h"
-#include "solvers/arg_max.h"
+#include "solvers/iteration/arg_max.h"
 
 namespace nimbar {
 
