@@ -11,7 +11,8 @@
 //
 // No exception leaves these functions. One that fails prints the reason on standard output, at every display level, and
 // returns the failure value that is named with it. A pointer must not be null unless its description allows it, and
-// none is kept beyond the call. Numbers in texts and files have a decimal point in every locale.
+// none is kept beyond the call. Numbers in texts and files have a decimal point in every locale, and the caller's
+// floating-point mode neither matters nor changes.
 //
 // Samples are rows of `dim` coordinates, one row after the other.
 //

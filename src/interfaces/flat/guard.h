@@ -6,12 +6,14 @@
 #include <type_traits>
 
 #include "foundation/console.h"
+#include "foundation/default_arithmetic.h"
 
 namespace nimbar {
 
 // What `work` returns or, if it raises, the failure value. The library's own errors have printed their reason already.
 template <class Twork, class Tresult = std::invoke_result_t<Twork>>
 Tresult guarded(const char* name, std::type_identity_t<Tresult> failure, Twork work) {
+  const Tdefault_arithmetic arithmetic;
   try {
     return work();
   } catch (const std::exception& error) {
