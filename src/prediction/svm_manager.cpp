@@ -21,20 +21,21 @@ void Tsvm_manager::clear() {
 }
 
 void Tsvm_manager::load(Tdataset training_set) {
-  clear();
   if (!training_set.owns_samples())
     flush_info(5, "\nCopying an object of type Tdataset of size %d.", training_set.size());
   training_set.enforce_ownership();
-  data = Ttraining_data(std::move(training_set));
   run_info.clear();
-  describe_data();
+  replace_data(Ttraining_data(std::move(training_set)));
 }
 
-void Tsvm_manager::describe_data() {
+// A failure changes nothing.
+void Tsvm_manager::replace_data(Ttraining_data new_data) {
+  const Tdataset& samples = new_data.samples();
+  run_info.number_of_labels = samples.is_classification_data() ? Tdataset_info(samples).label_list.size() : 0;
+  clear();
+  data = std::move(new_data);
   run_info.data_dim = dim();
   run_info.training_set_size = size();
-  run_info.number_of_labels =
-      data.samples().is_classification_data() ? Tdataset_info(data.samples()).label_list.size() : 0;
 }
 
 const Tworking_set_manager& Tsvm_manager::get_working_set_manager() const {

@@ -127,7 +127,7 @@ class Tsvm_manager {
   };
   struct Tselection_run;
 
-  void describe_data();
+  void replace_data(Ttraining_data new_data);
 
   // Training, and the walk over the cells that a selection shares with it.
   void divide_data();

@@ -138,11 +138,7 @@ void Tsvm_manager::adopt_solution(Tstored_solution solution) {
 
 // A training run on the very same data stays, and can still be selected from.
 void Tsvm_manager::adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager) {
-  if (!solution.data.is_same_as(data)) {
-    clear();
-    data = std::move(solution.data);
-    describe_data();
-  }
+  if (!solution.data.is_same_as(data)) replace_data(std::move(solution.data));
   manager = std::move(solution.decision_function_manager);
 }
 

@@ -65,7 +65,7 @@ TEST_F(SolutionFiles, FullFileRestoresModelConfigurationAndCallerData) {
 TEST_F(SolutionFiles, FileWithoutSamplesNeedsAHandleThatHasThem) {
   nimbar_svm_write_solution(model.handle, folder.path("a.sol").c_str(), 7, nullptr);
   EXPECT_TRUE(folder.read("a.sol").ends_with("\n\n0 \n\n"));
-  EXPECT_EQ(output_of([&] { EXPECT_EQ(restore(0, "a.sol"), -1); }).find("Should not happen"), std::string::npos);
+  EXPECT_EQ(output_of([&] { EXPECT_EQ(restore(0, "a.sol"), -1); }), "Trying to data from file but it is not there\n");
 
   const Tmodel same_data(wave, "MC");
   EXPECT_EQ(same_data.handle, model.handle + 1);

@@ -85,14 +85,14 @@ void write_solution(int handle, const std::string& filename, std::string_view ca
   file.commit();
 }
 
-// Nothing changes until the whole file has been read and closed.
+// Nothing changes until the whole file has been read and closed, and nothing can fail once the host could see a change.
 int read_solution(int handle, const std::string& filename, std::size_t* length, char** data) {
   std::unique_ptr<Tsvm_manager> new_svm = handle <= 0 ? std::make_unique<Tsvm_manager>() : nullptr;
   Tsvm_manager& svm = new_svm ? *new_svm : *getSVMbyCookie(handle);
 
   Tfile file(filename, "r");
   if (new_svm && get_filetype(filename) == SOL) {
-    flush_info(1, "Trying to data from file but it is not there\n");
+    flush_info("Trying to data from file but it is not there\n");
     return -1;
   }
   Tstored_solution solution = svm.read_solution(file.get());
@@ -100,12 +100,11 @@ int read_solution(int handle, const std::string& filename, std::size_t* length, 
   file.close();
   std::unique_ptr<char[]> caller_data = data != nullptr ? array_of(trailer.caller_data) : nullptr;
 
-  if (new_svm)
-    handle = register_SVM(std::move(new_svm), " (created for reading)");
-  else if (solution.has_samples)
+  if (!new_svm && solution.has_samples)
     flush_info(1, "Will now read data from solution into SVM that already has data...\n");
-  if (trailer.config) *getConfig(handle) = std::move(*trailer.config);
   svm.adopt_solution(std::move(solution));
+  if (new_svm) handle = register_SVM(std::move(new_svm), " (created for reading)");
+  if (trailer.config) *getConfig(handle) = std::move(*trailer.config);
 
   if (length != nullptr) *length = trailer.caller_data.size();
   if (data != nullptr) *data = caller_data.release();

@@ -20,6 +20,7 @@ int last_id = 0;
 
 int register_SVM(std::unique_ptr<Tsvm_manager> svm, const char* remark) {
   if (last_id == INT_MAX) flush_exit(ERROR_RUN_TIME, "All handles have been issued.");
+  getConfig(last_id + 1);  // so that reaching the configuration of a live handle cannot fail
   cookies.emplace(last_id + 1, std::move(svm));
   last_id++;
   flush_info(4, "\nnew cookie: %d, cookies.size: %zu%s\n", last_id, cookies.size(), remark);
