@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/operating_system.h"
-#include "foundation/padded_array.h"
 
 namespace nimbar {
 
@@ -21,23 +20,20 @@ struct Thuge_page_allocator {
 
   Tentry* allocate(std::size_t count) {
     if (!is_large(count)) return std::allocator<Tentry>().allocate(count);
-    void* pages = map_huge_pages(mapped_bytes(count));
+    void* pages = map_huge_pages(count * sizeof(Tentry));
     if (pages == nullptr) throw std::bad_alloc();
     return static_cast<Tentry*>(pages);
   }
 
   void deallocate(Tentry* entries, std::size_t count) {
     if (is_large(count))
-      unmap_huge_pages(entries, mapped_bytes(count));
+      unmap_huge_pages(entries, count * sizeof(Tentry));
     else
       std::allocator<Tentry>().deallocate(entries, count);
   }
 
  private:
   static bool is_large(std::size_t count) { return count * sizeof(Tentry) >= huge_page_size / 4; }
-  static std::size_t mapped_bytes(std::size_t count) {
-    return divided_upwards(count * sizeof(Tentry), huge_page_size) * huge_page_size;
-  }
 };
 
 // For lists that grow with the data and are filled in one go. On small pages, the page faults of a long one would

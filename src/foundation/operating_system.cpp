@@ -60,6 +60,10 @@ pid_t spawn(std::vector<std::string>& command, const std::array<int, 3>& streams
   return error == 0 ? child : 0;
 }
 
+std::size_t in_whole_huge_pages(std::size_t bytes) {
+  return (bytes + huge_page_size - 1) / huge_page_size * huge_page_size;
+}
+
 }  // namespace
 
 Tprocessors get_CPU_info_from_os() {
@@ -97,6 +101,7 @@ void wake_all(std::atomic<unsigned>& word) {
 }
 
 void* map_huge_pages(std::size_t bytes) {
+  bytes = in_whole_huge_pages(bytes);
   // Only aligned ranges get huge pages, so map one page more and trim both ends.
   void* mapping = mmap(nullptr, bytes + huge_page_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
@@ -109,7 +114,7 @@ void* map_huge_pages(std::size_t bytes) {
   return pages;
 }
 
-void unmap_huge_pages(void* pages, std::size_t bytes) { munmap(pages, bytes); }
+void unmap_huge_pages(void* pages, std::size_t bytes) { munmap(pages, in_whole_huge_pages(bytes)); }
 
 Tdescriptor::~Tdescriptor() {
   if (number >= 0) close(number);

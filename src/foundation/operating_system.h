@@ -31,8 +31,8 @@ bool place_thread_on(unsigned processor);
 void sleep_while_equal(std::atomic<unsigned>& word, unsigned value);
 void wake_all(std::atomic<unsigned>& word);
 
-// Zeroed memory straight from the system, on huge pages where it grants them; null if there is none. The size must be
-// a multiple of `huge_page_size`.
+// Zeroed memory straight from the system, on huge pages where it grants them; null if there is none. The size is
+// rounded up to whole pages.
 inline constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 void* map_huge_pages(std::size_t bytes);
 void unmap_huge_pages(void* pages, std::size_t bytes);

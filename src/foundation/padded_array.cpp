@@ -17,13 +17,9 @@ constexpr std::size_t largest_size = PTRDIFF_MAX / sizeof(double) - huge_page_si
 
 bool lies_on_huge_pages(std::size_t size) { return size >= huge_page_size / sizeof(double) / 2; }
 
-std::size_t mapped_bytes(std::size_t size) {
-  return divided_upwards(size * sizeof(double), huge_page_size) * huge_page_size;
-}
-
 void* allocate(std::size_t size) {
   if (size > largest_size) return nullptr;
-  if (lies_on_huge_pages(size)) return map_huge_pages(mapped_bytes(size));
+  if (lies_on_huge_pages(size)) return map_huge_pages(size * sizeof(double));
   // Room to align by hand: for the many small arrays of a data set this is much cheaper than aligned_alloc.
   return std::calloc(padded_length(size) * sizeof(double) + block_bytes - alignof(std::max_align_t), 1);
 }
@@ -53,7 +49,7 @@ Tpadded_array::Tpadded_array(std::span<const double> initial_values) : Tpadded_a
 Tpadded_array::~Tpadded_array() {
   if (allocation == nullptr) return;
   if (lies_on_huge_pages(size_))
-    unmap_huge_pages(allocation, mapped_bytes(size_));
+    unmap_huge_pages(allocation, size_ * sizeof(double));
   else
     std::free(allocation);
 }

@@ -22,13 +22,12 @@ class Tloss_function {
   unsigned get_type() const { return settings.type; }
 
   double evaluate(double label, double prediction) const {
-    const double bound = settings.clipp_value;
-    const double clipped = bound > 0.0 ? std::clamp(prediction, -bound, bound) : prediction;
-    const double residual = label - clipped;
+    const double bounded = clipped(prediction, settings.clipp_value);
+    const double residual = label - bounded;
 
     switch (settings.type) {
       case CLASSIFICATION_LOSS:
-        return classification_loss(label, clipped);
+        return classification_loss(label, bounded);
       case MULTI_CLASS_LOSS:
         return std::abs(residual) < 0.5 ? 0.0 : 1.0;
       case LEAST_SQUARES_LOSS:

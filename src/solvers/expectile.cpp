@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 
 #include "foundation/console.h"
+#include "foundation/data/quantile.h"
 
 namespace nimbar {
 
 double expectile(const std::vector<double>& values, double tau, unsigned start, int count) {
-  const std::size_t stop = count < 0 ? values.size() : std::min(std::size_t{start} + count, values.size());
-  if (start >= stop) flush_exit(ERROR_DATA_MISMATCH, "Trying to compute the expectile of no values.");
+  const std::span<const double> range = values_in_range(values, start, count);
+  if (range.empty()) flush_exit(ERROR_DATA_MISMATCH, "Trying to compute the expectile of no values.");
 
-  std::vector<double> sorted(values.data() + start, values.data() + stop);
+  std::vector<double> sorted(range.begin(), range.end());
   std::ranges::sort(sorted);
   if (tau <= 0.0) return sorted.front();
   if (tau >= 1.0) return sorted.back();

@@ -1,7 +1,8 @@
 #include "solvers/least_squares_svm.h"
 
-#include <numeric>
+#include <algorithm>
 
+#include "foundation/data/moments.h"
 #include "foundation/stopwatch.h"
 #include "solvers/start_methods.h"
 
@@ -36,8 +37,7 @@ void Tleast_squares_svm::prepare_fold() {
   Tbasic_2D_svm::prepare_fold();
   if (training_set_size == 0) return;
   // Rounding must not take the mean of equal labels away from them.
-  const double sum = std::accumulate(training_label_ALGD.begin(), training_label_ALGD.end(), 0.0);
-  centre_labels(std::clamp(sum / training_set_size, min_label, max_label));
+  centre_labels(std::clamp(mean_of(training_label_ALGD), min_label, max_label));
 }
 
 void Tleast_squares_svm::initialize_solver(unsigned init_method, Tsvm_train_val_info& info) {

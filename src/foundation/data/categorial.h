@@ -16,7 +16,7 @@ inline bool is_integral(double value) {
 // the first `start + length` values count.
 inline std::vector<int> is_categorial(const std::vector<double>& values, unsigned start = 0, int length = -1) {
   std::span<const double> examined = values;
-  if (length >= 0) examined = examined.first(std::min<std::size_t>(values.size(), start + length));
+  if (length >= 0) examined = examined.first(std::min(values.size(), std::size_t{start} + length));
   if (!std::ranges::all_of(examined, is_integral)) return {};
 
   std::vector<int> all(examined.begin(), examined.end());

@@ -10,6 +10,7 @@
 #include "foundation/data/sample.h"
 #include "foundation/data/subset_info.h"
 #include "foundation/large_vector.h"
+#include "foundation/padded_array.h"
 
 namespace nimbar {
 

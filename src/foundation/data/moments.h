@@ -1,16 +1,16 @@
 #pragma once
 
 #include <numeric>
-#include <vector>
+#include <span>
 
 namespace nimbar {
 
-inline double mean_of(const std::vector<double>& values) {
+inline double mean_of(std::span<const double> values) {
   return std::accumulate(values.begin(), values.end(), 0.0) / values.size();
 }
 
 // By Welford's running mean, which gives exactly 0 for equal values.
-inline double sample_variance_of(const std::vector<double>& values) {
+inline double sample_variance_of(std::span<const double> values) {
   double count = 0.0;
   double mean = 0.0;
   double squares = 0.0;

@@ -69,15 +69,20 @@ Tsplit bisect(const std::vector<double>& values, double tau, double lower, doubl
 }
 
 std::vector<double> numbers_in_range(const std::vector<double>& values, std::size_t start, int length) {
-  const std::size_t stop = length < 0 ? values.size() : std::min(values.size(), start + length);
-  if (start >= stop) flush_exit(ERROR_DATA_MISMATCH, "Trying to compute a quantile of an empty range.");
+  const std::span<const double> range = values_in_range(values, start, length);
+  if (range.empty()) flush_exit(ERROR_DATA_MISMATCH, "Trying to compute a quantile of an empty range.");
 
-  std::vector<double> numbers(values.begin() + start, values.begin() + stop);
+  std::vector<double> numbers(range.begin(), range.end());
   std::erase_if(numbers, [](double value) { return std::isnan(value); });
   return numbers;
 }
 
 }  // namespace
+
+std::span<const double> values_in_range(std::span<const double> values, std::size_t start, int length) {
+  const std::size_t stop = length < 0 ? values.size() : std::min(values.size(), start + length);
+  return start < stop ? values.subspan(start, stop - start) : std::span<const double>();
+}
 
 std::pair<double, double> quantile(const std::vector<double>& values, double tau, unsigned start, int length) {
   const std::vector<double> numbers = numbers_in_range(values, start, length);

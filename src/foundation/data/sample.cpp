@@ -43,7 +43,7 @@ double mixed_dot(const Tsample& sparse, std::span<const double> dense) {
 
 Tsample::Tsample(unsigned type, unsigned dim) {
   flush_info(7, "\nCreating an empty sample of type %d and dimension %d.", type, dim);
-  if (type == NLA || type == CSV || type == WSV || type == UCI) make_dense(dim);
+  if (is_dense_data_type(type)) make_dense(dim);
   labeled = type != NLA;
 }
 

@@ -186,7 +186,7 @@ unsigned Tsample::get_dim_from_file(FILE* fp, unsigned type, unsigned& dim) cons
   line.rewind();
   if (line.at_quote()) line.skip_header();
   line.skip_row_name();
-  if (type != NLA && type != CSV && type != WSV && type != UCI) return SAMPLE_TYPE_NOT_PROBED;
+  if (!is_dense_data_type(type)) return SAMPLE_TYPE_NOT_PROBED;
 
   if (starts_with_label(type)) line.number();
   unsigned count = 0;

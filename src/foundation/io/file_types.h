@@ -20,6 +20,8 @@ enum FILE_TYPES : unsigned {
   FSOL  // a solution together with its training samples
 };
 
+constexpr bool is_dense_data_type(unsigned type) { return type == NLA || type == CSV || type == WSV || type == UCI; }
+
 inline constexpr std::string_view gzip_extension = ".gz";
 
 unsigned get_filetype(const std::string& filename);

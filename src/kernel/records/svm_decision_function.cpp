@@ -13,6 +13,7 @@
 #include "kernel/matrix/kernel_function.h"
 #include "kernel/records/svm_train_val_info.h"
 #include "kernel/settings/kernel_control.h"
+#include "kernel/settings/loss_control.h"
 
 namespace nimbar {
 namespace {
@@ -27,7 +28,7 @@ double expansion(const Tsvm_solution& solution, Tkernel_value_of kernel_value_of
   double sum = solution.offset;
   for (unsigned j = 0; j < solution.size(); j++)
     sum += solution.coefficient[j] * kernel_value_of(solution.sample_number[j]);
-  return solution.clipp_value > 0.0 ? std::clamp(sum, -solution.clipp_value, solution.clipp_value) : sum;
+  return clipped(sum, solution.clipp_value);
 }
 
 // Support vectors in the order of their sample numbers; those whose coefficients cancel are gone.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/io/text_record.h"
@@ -19,6 +20,11 @@ enum LOSS_TYPES : unsigned {
 // Settings ask for clipping with one of these, or with a positive bound.
 inline constexpr double clip_at_largest_label = -1.0;
 inline constexpr double no_clipping = 0.0;
+
+// Only a positive bound clips.
+inline double clipped(double prediction, double bound) {
+  return bound > 0.0 ? std::clamp(prediction, -bound, bound) : prediction;
+}
 
 struct Tloss_control {
   unsigned type = CLASSIFICATION_LOSS;
