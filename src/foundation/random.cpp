@@ -51,7 +51,7 @@ void get_random_vector(std::vector<double>& values, unsigned size, double min, d
 
 Tsubset_info id_permutation(unsigned size) {
   Tsubset_info permutation(size);
-  std::iota(permutation.begin(), permutation.end(), 0u);
+  std::iota(permutation.begin(), permutation.end(), 0U);
   return permutation;
 }
 

@@ -12,6 +12,8 @@
 
 namespace nimbar {
 
+inline constexpr int seed_from_clock = -1;
+
 void fix_random_seed(int& seed);
 void init_random_generator(int seed, unsigned offset = 0);
 

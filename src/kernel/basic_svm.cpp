@@ -63,7 +63,7 @@ void Tbasic_svm::take_fold(Tkernel* training, Tkernel* validation) {
   new_solution.reserve(training_set_size);
   changes.reserve(training_set_size);
   offset = 0.0;
-  old_C = -1.0;
+  old_C = no_old_C;
 }
 
 void Tbasic_svm::initialize_new_weight_and_lambda_line(Tsvm_train_val_info& info) {
@@ -75,7 +75,7 @@ void Tbasic_svm::initialize_new_weight_and_lambda_line(Tsvm_train_val_info& info
 }
 
 void Tbasic_svm::initialize_new_lambda_line(Tsvm_train_val_info& /*info*/) {
-  on_first_thread([&] { old_C = -1.0; });
+  on_first_thread([&] { old_C = no_old_C; });
 }
 
 void Tbasic_svm::run_solver(Tsvm_train_val_info& info, Tsvm_solution& solution) {
@@ -94,7 +94,7 @@ void Tbasic_svm::run_solver(Tsvm_train_val_info& info, Tsvm_solution& solution) 
     if (is_first_thread()) compute_errors(info);
   }
   on_first_thread([&] {
-    info.display(1, 2);
+    info.display(DISPLAY_DETAILED, 2);
     old_C = C;
   });
 }

@@ -30,7 +30,8 @@ class Tbasic_svm : public Tsolver {
   void load(Tkernel* training, Tkernel* validation);
   virtual void initialize_new_weight_and_lambda_line(Tsvm_train_val_info& info);
   void initialize_new_lambda_line(Tsvm_train_val_info& info);
-  // Fills in `solution` only if the settings say `keep_solution`. Without training samples all errors are -1.
+  // Fills in `solution` only if the settings say `keep_solution`. Without training samples all errors are
+  // ERROR_NOT_COMPUTED.
   void run_solver(Tsvm_train_val_info& info, Tsvm_solution& solution);
 
   void evaluate_val_predictions_on_GPU() {}
@@ -50,7 +51,7 @@ class Tbasic_svm : public Tsolver {
   virtual void get_train_error(Tsvm_train_val_info& info) const;
   virtual void get_val_error(Tsvm_train_val_info& info) const;
 
-  bool is_cold_start() const { return old_C == -1.0; }
+  bool is_cold_start() const { return old_C == no_old_C; }
   // Lists the samples with a coefficient in `new_solution`, and gives each the coefficient times factor_of(index).
   template <class Tfactor_of>
   void build_SV_list(Tsvm_train_val_info& info, Tfactor_of factor_of);
@@ -62,9 +63,11 @@ class Tbasic_svm : public Tsolver {
   // Multiplies the validation predictions and the solution that they belong to; in all threads.
   void scale_predictions(double factor);
 
-  double C = 1.0;  // 1 / (2 lambda n)
-  double old_C = -1.0;
-  double validation_clipping = 0.0;
+  static constexpr double no_old_C = -1.0;
+
+  double C = 1.0;           // 1 / (2 lambda n)
+  double old_C = no_old_C;  // that of the previous lambda of the line
+  double validation_clipping = no_clipping;
 
   Tpadded_array training_label_ALGD;
   Tpadded_array validation_label_ALGD;

@@ -7,8 +7,9 @@ namespace nimbar {
 
 void Tbasic_2D_svm::reserve(Tsvm_solver_control& control, const Tparallel_control& parallel) {
   if (control.wss_method == WSS_UNSET) control.wss_method = WSS_WITH_NNS;
+  constexpr int default_NNs = 10;
   int& NNs = control.training_kernel_control.NNs;
-  if (NNs == solver_default_NNs) NNs = control.wss_method == WSS_WITH_NNS ? 10 : 0;
+  if (NNs == solver_default_NNs) NNs = control.wss_method == WSS_WITH_NNS ? default_NNs : 0;
   Tbasic_svm::reserve(control, parallel);
 }
 

@@ -48,7 +48,7 @@ class Tbasic_2D_svm : public Tbasic_svm {
 
   Tpadded_array scaled_label_ALGD;
   Tpadded_array gradient_ALGD;
-  double solver_clipping = 0.0;  // of the predictions in the slack, in units of the labels; 0 for none
+  double solver_clipping = no_clipping;  // of the predictions in the slack, in units of the labels
 
  private:
   template <class Tdual>

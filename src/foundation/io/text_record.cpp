@@ -98,7 +98,7 @@ void file_write_bytes(FILE* fp, std::string_view bytes) {
 
 void file_write(FILE* fp, double value, const char* format, const char* separator) {
   if (std::abs(value) < smallest_in_record) value = 0.0;
-  if (format == std::string_view("%3.15f ")) {
+  if (format == std::string_view(record_format)) {
     write_number(fp, value, std::chars_format::fixed, 15);
     file_write_bytes(fp, " ");
   } else if (format == std::string_view("%g")) {
@@ -149,7 +149,7 @@ void Trecord_writer::write(double value, const char* separator) const {
   if (std::abs(value) < exact_below && !survives_15_decimals(value))
     file_write_exact(fp, value, " ");
   else
-    file_write(fp, value, "%3.15f ", "");
+    file_write(fp, value, record_format, "");
   file_write_bytes(fp, separator);
 }
 

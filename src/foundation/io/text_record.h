@@ -14,17 +14,18 @@
 
 namespace nimbar {
 
+inline constexpr const char* record_format = "%3.15f ";
 // Smaller magnitudes are written as 0.
 inline constexpr double smallest_in_record = 1e-14;
 
-void file_write(FILE* fp, double value, const char* format = "%3.15f ", const char* separator = " ");
+void file_write(FILE* fp, double value, const char* format = record_format, const char* separator = " ");
 void file_write(FILE* fp, bool value, const char* separator = " ");
 void file_write(FILE* fp, int value, const char* separator = " ");
 void file_write(FILE* fp, unsigned value, const char* separator = " ");
 void file_write(FILE* fp, unsigned index, double value, const char* separator);
 void file_write(FILE* fp, const std::string& text, const char* separator = " ");
 void file_write(FILE* fp, const char* text, const char* separator = " ");
-void file_write(FILE* fp, const std::vector<double>& values, const char* format = "%3.15f ",
+void file_write(FILE* fp, const std::vector<double>& values, const char* format = record_format,
                 const char* separator = "");
 void file_write_eol(FILE* fp);
 // The shortest digits that read back as this very value, however small it is.

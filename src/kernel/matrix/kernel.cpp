@@ -133,7 +133,7 @@ void Tkernel::take_samples(const Tdataset& rows, const Tdataset& columns) {
 
 // A band takes the place that its first row has in a random permutation of the rows.
 void Tkernel::draw_band_order() {
-  band_order = random_permutation(row_set.size(), -1, 0);
+  band_order = random_permutation(row_set.size(), seed_from_clock);
   std::erase_if(band_order, [](unsigned i) { return i % Tmatrix_store::band_height != 0; });
 }
 

@@ -1,9 +1,9 @@
 #include "kernel/records/decision_function.h"
 
 #include "foundation/io/text_record.h"
-#include "kernel/records/train_val_info.h"
 
 namespace nimbar {
+
 namespace {
 
 template <class Self, class Visit>

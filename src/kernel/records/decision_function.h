@@ -3,10 +3,9 @@
 #include <cstdio>
 
 #include "foundation/data/label_triple.h"
+#include "kernel/records/train_val_info.h"
 
 namespace nimbar {
-
-struct Ttrain_val_info;
 
 // What a vote needs to know about a decision function: the labels of its cell, and how well it did in validation.
 class Tdecision_function {
@@ -23,10 +22,9 @@ class Tdecision_function {
   virtual void set_to_zero() = 0;
 
   Tlabel_triple labels{};
-  // Negative if there is none.
-  double error = -1.0;
-  double pos_error = -1.0;
-  double neg_error = -1.0;
+  double error = ERROR_NOT_COMPUTED;
+  double pos_error = ERROR_NOT_COMPUTED;
+  double neg_error = ERROR_NOT_COMPUTED;
 
  protected:
   Tdecision_function() = default;

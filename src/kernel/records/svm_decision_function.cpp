@@ -16,6 +16,7 @@
 #include "kernel/settings/loss_control.h"
 
 namespace nimbar {
+
 namespace {
 
 template <class Self, class Visit>

@@ -8,6 +8,7 @@
 #include "foundation/io/text_record.h"
 
 namespace nimbar {
+
 namespace {
 
 template <class Tentry>

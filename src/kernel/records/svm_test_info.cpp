@@ -5,6 +5,7 @@
 #include "foundation/console.h"
 
 namespace nimbar {
+
 namespace {
 
 struct Ttime_line {

@@ -10,6 +10,7 @@
 #include "foundation/number_text.h"
 
 namespace nimbar {
+
 namespace {
 
 using Tinfo = Tsvm_train_val_info;

@@ -7,6 +7,7 @@
 #include "foundation/number_text.h"
 
 namespace nimbar {
+
 namespace {
 
 using Tinfo = Ttrain_val_info;

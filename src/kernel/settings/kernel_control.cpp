@@ -6,6 +6,7 @@
 #include "foundation/io/text_record.h"
 
 namespace nimbar {
+
 namespace {
 
 template <class Self, class Visit>

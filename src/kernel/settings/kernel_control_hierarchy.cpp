@@ -18,6 +18,7 @@
 #include "kernel/settings/kernel_control.h"
 
 namespace nimbar {
+
 namespace {
 
 using Tcoordinates = std::vector<unsigned>;

@@ -5,6 +5,7 @@
 #include "foundation/io/text_record.h"
 
 namespace nimbar {
+
 namespace {
 
 template <class Self, class Visit>
