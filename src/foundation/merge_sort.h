@@ -30,7 +30,7 @@ bool sort_distinct(std::vector<Tkey>& keys, std::vector<Tcompanion>& companions)
   return true;
 }
 
-// Orders the even neighbours, then the keys two apart, then the odd neighbours. False if all were in order.
+// Orders the pairs (i, i + 1) for even i, then (i, i + 2), then (i, i + 1) for odd i. False if all were in order.
 template <class Tkey_at, class Texchange>
 bool exchange_round(std::size_t size, Tkey_at key_at, Texchange exchange) {
   bool exchanged = false;

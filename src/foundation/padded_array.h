@@ -24,7 +24,7 @@ void check_array_length(std::size_t length);
 
 // An array of doubles that starts on a cache line and is followed by zeros up to a whole block, so that a loop over
 // blocks needs no remainder. Large arrays lie on huge pages, and cost nothing until they are touched. A failed
-// allocation raises an out-of-memory error.
+// allocation raises an out-of-memory error. The names of many such arrays end in _ALGD, for "aligned".
 class Tpadded_array {
  public:
   Tpadded_array() = default;
@@ -38,8 +38,8 @@ class Tpadded_array {
   }
   ~Tpadded_array();
 
-  // An array that lives in the memory of this one, which has to outlast it and to hold its padding. It starts at a
-  // whole block. Its copies have memory of their own.
+  // A piece of this array that does not own its memory, so this array has to outlast it. `start` is a multiple of 8,
+  // and the entries behind the piece must be left at 0 up to a whole block. A copy of it has memory of its own.
   Tpadded_array part(std::size_t start, std::size_t size);
 
   // Without the padding, as are `begin` and `end`.

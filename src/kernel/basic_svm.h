@@ -37,9 +37,9 @@ class Tbasic_svm : public Tsolver {
   void evaluate_val_predictions_on_GPU() {}
 
  protected:
-  // What a concrete solver brings. Only `initialize_solver` runs in all threads. It needs a barrier before the others
-  // read C, and before thread 0 reads what they wrote. The rest runs in thread 0, and all but `prepare_fold` only if
-  // there are training samples.
+  // What a concrete solver brings. `initialize_solver` runs in all threads and has to place its own barriers: one
+  // before other threads read C, which thread 0 has just set, and one before thread 0 reads what they wrote. The other
+  // functions run in thread 0. All but `prepare_fold` are skipped if there are no training samples.
   virtual void prepare_fold() {}
   virtual void initialize_solver(unsigned init_method, Tsvm_train_val_info& info) = 0;
   virtual void core_solver(Tsvm_train_val_info& info) = 0;
@@ -81,7 +81,7 @@ class Tbasic_svm : public Tsolver {
   Tsvm_solution new_solution;
   Tpadded_array training_prediction_ALGD;
 
-  // The predictions are sum(old_solution_ALGD[i] * k(i, .)), whatever a solver does to the two.
+  // The validation predictions are always sum(old_solution_ALGD[i] * k(i, .)): whoever changes one changes both.
   Tpadded_array old_solution_ALGD;
   Tpadded_array validation_prediction_ALGD;
 

@@ -21,7 +21,7 @@ class Tbasic_2D_svm : public Tbasic_svm {
   // For regression: the dual gets the labels (label - centre) / label_scale.
   void centre_labels(double centre);
   Tclipping clipping() const;
-  // The share of the positive weight in the two.
+  // The level tau = pos_weight / (pos_weight + neg_weight) of a quantile or an expectile.
   static double level_of(const Tsvm_train_val_info& info);
 
   void init_zero(const Tthread_chunk& chunk);

@@ -8,9 +8,9 @@ namespace nimbar {
 
 // The base of the solvers whose coefficients lie in a box that grows with C, and the ways to start them.
 //
-// Thread 0 moves the coefficients, and plans how the gradient follows: it is brought to that of the old coefficients
-// times a factor, which takes no kernel row, and then corrected by one row for each coefficient that went elsewhere.
-// All threads carry out the plan on their chunks.
+// Thread 0 moves the coefficients and plans how the gradient follows, in two stages. First the gradient is set as if
+// all old coefficients had been multiplied by `gradient_factor`, which takes no kernel row. Then one row is added for
+// each coefficient that went elsewhere: the `corrections`. All threads carry out the plan on their chunks.
 class Tbox_svm : public Tbasic_2D_svm {
  protected:
   // With a two-sided box the lower bound is below 0 and moves with C. Otherwise it is 0, and a coefficient that rests

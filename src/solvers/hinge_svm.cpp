@@ -97,7 +97,7 @@ void Thinge_svm::build_solution(Tsvm_train_val_info& info) {
   build_bSV_list(info);
 }
 
-// Nothing needs more of the list than its length.
+// Only counts the coefficients at their upper bound, since nothing needs to know which they are.
 void Thinge_svm::build_bSV_list(Tsvm_train_val_info& info) const {
   info.bSVs = 0;
   for (unsigned i = 0; i < training_set_size; i++) info.bSVs += coefficient_ALGD[i] == box_ALGD[i];

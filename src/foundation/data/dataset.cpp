@@ -11,9 +11,10 @@ namespace nimbar {
 
 // The samples of one owning set. They have one reference count in common, so borrowing a sample costs only a pointer.
 struct Tdataset::Tstore {
-  Tpadded_array coordinates;  // those in `block` may have parts of it, which is much quicker than an array for each
-  Tlarge_vector<Tsample> block;
-  std::list<Tsample> appended;
+  // The dense samples of `block` may keep their coordinates in parts of this, which spares an allocation for each.
+  Tpadded_array coordinates;
+  Tlarge_vector<Tsample> block;  // made in one go, and never resized
+  std::list<Tsample> appended;   // pushed back later; a list leaves their addresses as they are
 };
 
 Tdataset::Tdataset(const double* x, unsigned size, unsigned dim, const double* labels, bool column_major) {
@@ -67,7 +68,7 @@ void Tdataset::enforce_ownership() {
   own(std::move(block));
 }
 
-// Makes these the samples of the set.
+// Replaces the samples of the set by those of the block, whose coordinates may be parts of `coordinates`.
 void Tdataset::own(Tlarge_vector<Tsample> block, Tpadded_array coordinates) {
   const auto store = std::make_shared<Tstore>(Tstore{std::move(coordinates), std::move(block), {}});
   samples.resize(store->block.size());

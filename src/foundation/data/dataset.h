@@ -26,22 +26,25 @@ class Tdataset {
   Tdataset() = default;
   // Owning, dense; null labels give unlabelled samples.
   Tdataset(const double* x, unsigned size, unsigned dim, const double* labels, bool column_major = false);
-  Tdataset(const Tdataset& other);             // borrows, whatever the other does
-  Tdataset& operator=(const Tdataset& other);  // keeps its own mode: an owning set makes copies
+  // A new copy borrows, even from an owning set. A set that is assigned a copy stays owning or borrowing as it was, and
+  // one that is moved to becomes what the other was.
+  Tdataset(const Tdataset& other);
+  Tdataset& operator=(const Tdataset& other);
   Tdataset(Tdataset&& other) noexcept = default;
-  Tdataset& operator=(Tdataset&& other) noexcept = default;  // takes the other's mode
+  Tdataset& operator=(Tdataset&& other) noexcept = default;
   ~Tdataset();
 
   void clear();
   void copy(const Tdataset& other);
-  void enforce_ownership();
+  void enforce_ownership();  // replaces borrowed samples by copies
   bool owns_samples() const { return owns_samples_; }
 
   unsigned size() const { return samples.size(); }
   bool empty() const { return samples.empty(); }
   unsigned dim() const;  // the largest of all samples; takes a pass over them
 
-  // Checks the position and blocks the sample. Loops over valid positions use operator[], which does neither.
+  // Checks the position and blocks the sample. Loops over valid positions use operator[], which does neither. Copy
+  // from the sample, but never move from it: its coordinates may lie in memory that belongs to the set.
   Tsample* sample(unsigned i) const;
   const Tsample& operator[](unsigned i) const { return *samples[i]; }
   void check_position(unsigned i) const;
@@ -82,7 +85,7 @@ class Tdataset {
   void compute_scaling(std::vector<double>& scale, std::vector<double>& translate, double tau, unsigned method,
                        bool uniform, bool to_unit) const;
   void apply_scaling(const std::vector<double>& scale, const std::vector<double>& translate);
-  // The image of a set of any dimension. Coordinates beyond the vectors stay as they are.
+  // A scaled, owning copy. The set may have any dimension: coordinates beyond the vectors stay as they are.
   Tdataset scaled(const std::vector<double>& scale, const std::vector<double>& translate) const;
 
   // Covers return the positions of their centres; all radii are squared. With a `subset_size` between 1 and the size of
@@ -107,7 +110,7 @@ class Tdataset {
   std::optional<Tlabel_triple> find_binary_labels() const;
 
   Tlarge_vector<Tsample*> samples;
-  std::vector<std::shared_ptr<Tstore>> stores;  // keep the samples alive; an owning set has no other than its own
+  std::vector<std::shared_ptr<Tstore>> stores;  // keep the samples alive; an owning set has just one
   bool owns_samples_ = false;
   Tlabel_triple original_labels{};
 };

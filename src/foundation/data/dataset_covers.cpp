@@ -132,9 +132,10 @@ std::optional<Tvoronoi_cells> try_to_split(Tdistance_rows& rows, unsigned size, 
   return std::nullopt;
 }
 
-// Centres on the rim give round cells. But in many dimensions a dense core can be nearer to each outlying sample than
-// any other of them is, and then such a centre takes only itself away, whereas one from the core halves the cell.
-// Fewer than five samples per centre are an error, and so is a cell of more than k equal samples.
+// A new centre from the rim of a cell gives round cells, so that is tried first. But in many dimensions every sample
+// can be nearer to the old centre than to one on the rim, whose cell then holds nothing but itself. The second attempt
+// therefore takes every other centre from next to the old one, which about halves the cell. It is an error if both
+// need more than one centre per five samples, or if more than k samples are equal.
 Tvoronoi_cells split_cells(Tdistance_rows& rows, unsigned size, unsigned k, unsigned first_centre) {
   const unsigned most_centres = size / 5;
   for (const Tsplitting splitting : {Tsplitting::at_the_rim, Tsplitting::at_rim_and_core_in_turn})

@@ -24,7 +24,7 @@ class Tdataset_info {
 
   unsigned size = 0;
   unsigned dim = 0;
-  unsigned kind = CLASSIFICATION_DATA;  // all samples are labelled, with integers
+  unsigned kind = CLASSIFICATION_DATA;  // classification if all samples have integer labels
   double label_min = 0.0;
   double label_max = 0.0;
   double label_abs_max = 0.0;

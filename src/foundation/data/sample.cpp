@@ -244,7 +244,7 @@ double& Tsample::entry_for(unsigned i) {
 
 void Tsample::update_squared_norm() { squared_norm_ = sum_of_squares(stored_values()); }
 
-// The blocked mark belongs to the address that was handed out, and stays.
+// Leaves out `blocked_`, which protects the address that was handed out and not the content.
 void Tsample::swap(Tsample& other) noexcept {
   std::swap(label, other.label);
   std::swap(labeled, other.labeled);

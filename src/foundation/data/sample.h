@@ -24,7 +24,7 @@ class Tsample {
   Tsample(const double* coordinates, unsigned dim, double sample_label);
   Tsample(const std::vector<double>& coordinates, double sample_label);
   explicit Tsample(Tpadded_array coordinates);
-  Tsample(const Tsample& source, unsigned type);  // in the storage of a data-file type
+  Tsample(const Tsample& source, unsigned type);  // sparse for LSV, dense for the other types
   explicit Tsample(const Tsample* source) : Tsample(*source) {}
   Tsample(const Tsample& source);
   Tsample(Tsample&& source) noexcept;
@@ -62,13 +62,15 @@ class Tsample {
     if (!blocked()) blocked_.store(true, std::memory_order_relaxed);
   }
 
-  // New samples have number 0 and weight 1. Of a sparse sample only the stored coordinates are shifted, and `project`
-  // keeps their indices; of a dense one it renumbers them. Its indices must increase.
+  // The samples that the following functions return have number 0 and weight 1.
+  // Keeps the listed coordinates, whose indices must increase. A dense sample numbers them anew from 0; a sparse one
+  // leaves them their indices.
   Tsample project(const std::vector<unsigned>& indices) const;
   bool operator==(const Tsample& other) const;
   friend double operator*(const Tsample& x, const Tsample& y);
   friend Tsample operator*(double factor, const Tsample& x);
   friend Tsample operator*(const std::vector<double>& factors, const Tsample& x);
+  // Of a sparse sample only the stored coordinates are shifted.
   friend Tsample operator+(const std::vector<double>& shifts, const Tsample& x);
 
   // One line of a data file of the given type.

@@ -22,7 +22,7 @@ namespace {
 bool starts_with_label(unsigned type) { return type == CSV || type == WSV || type == LSV; }
 bool has_trailing_value(unsigned type) { return type == WSV || type == UCI; }
 
-// Whatever does not fit is a corrupted file.
+// Reads the pieces of a line, and raises the corrupted-file error for whatever it does not expect.
 class Tline_reader {
  public:
   explicit Tline_reader(FILE* stream) : fp(stream) {}
@@ -62,7 +62,7 @@ class Tline_reader {
     double value = 0.0;
     begin_value();
     file_read(fp, index, value);
-    require(index <= INT_MAX);  // or it was negative
+    require(index <= INT_MAX);  // a larger one was negative in the file
     if (index <= dim_so_far) exit_on_file_error(FILE_INDICES_NOT_INCREASING, fp);
     return {index - 1, value};
   }

@@ -7,7 +7,7 @@
 namespace nimbar {
 
 struct Tparallel_control {
-  int threads = 0;                // so many; 0: one per physical core; negative: that many fewer
+  int threads = 0;                // 0: one per physical core; -n: n fewer than that
   unsigned thread_id_offset = 0;  // thread t starts on core t + thread_id_offset
   int GPUs = 0;                   // carried along, never used
   unsigned GPU_offset = 0;

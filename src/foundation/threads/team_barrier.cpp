@@ -16,8 +16,9 @@ constexpr double spin_seconds = 2e-6;
 constexpr double busy_seconds = 20e-3;
 constexpr double lazy_seconds = 1e-3;
 
-// But other work that is offered a core keeps it for a whole time slice, while a thread that wakes up gets one at once.
-// So a team that has lost a slice goes to sleep early for a while.
+// On a crowded machine that backfires: a process that is offered the core keeps it for a whole time slice, whereas a
+// thread that wakes from sleep gets a core at once. So once a thread has lost a slice, its team stays awake for only
+// `crowded_seconds` during the next `crowded_period`.
 constexpr double time_slice = 1e-3;
 constexpr double crowded_seconds = 200e-6;
 constexpr double crowded_period = 0.1;

@@ -93,7 +93,7 @@ class Tthread_team {
       flush_exit(ERROR_UNSPECIFIED, "set_realtime() failed while setting thread affinity.\n");
   }
 
-  // False if the step has a failure of its own, which ends the team. Being sent home by another thread is none.
+  // False if the step fails, which ends the team. Leaving a barrier because another thread has failed does not count.
   template <class Tstep>
   bool attempt(Tstep step) {
     try {

@@ -15,7 +15,7 @@ struct Tthread_chunk {
   unsigned stop_index_aligned = 0;
   unsigned length = 0;
 
-  // A thread without work has none, even where the padding of the range falls to it.
+  // 0 for a thread without work, even if the padding of the range lies in its piece.
   unsigned length_aligned() const { return length == 0 ? 0 : stop_index_aligned - start_index; }
 };
 

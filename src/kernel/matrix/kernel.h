@@ -152,7 +152,8 @@ class Tkernel : public Tthread_manager_base {
   std::vector<char> kNN_row_done;
 };
 
-// The rows are divided as if the row set had the largest size. Those of a symmetric matrix go in whole bands.
+// Calls work(i) for this thread's rows. They are dealt out as if the row set had the reserved size, and those of a
+// symmetric matrix in whole bands (see Tmatrix_store).
 template <class Twork>
 void Tkernel::for_own_rows(Twork work) const {
   if (kernel_control.same_data_sets) {

@@ -11,7 +11,7 @@ namespace nimbar {
 void Tkernel::reserve_kNN_list() {
   if (kernel_control.NNs < 1) return;
   const unsigned capacity = std::min<unsigned>(kernel_control.NNs, kernel_control.max_col_set_size);
-  kNN_list.assign(kernel_control.max_col_set_size, Tordered_index_set(capacity, false));
+  kNN_list.assign(kernel_control.max_col_set_size, Tordered_index_set(capacity, /*is_ascending=*/false));
   kNN_row_done.assign(kernel_control.max_col_set_size, false);
 }
 
@@ -31,7 +31,7 @@ void Tkernel::find_kNNs(unsigned i, const double* values) {
   const auto [start, stop] = columns_searched_for(i);
 
   Tordered_index_set& neighbours = kNN_list[i];
-  neighbours.clear(false);
+  neighbours.clear(/*is_ascending=*/false);
   double threshold = neighbours.threshold();
   for (unsigned j = start; j < stop; j++) {
     if (std::abs(values[j]) > threshold && j != i) [[unlikely]] {

@@ -19,7 +19,7 @@ void Tmatrix_store::reserve_matrix(unsigned memory_model, unsigned rows, unsigne
   is_triangle = lower_triangle;
   stride_ = padded_length(columns);
   if (const std::size_t size = offset_of(padded_length(rows)); size > entries.size()) {
-    entries = {};  // first, so that the two never add up
+    entries = {};  // so that the old and the new matrix are never held together
     entries = Tpadded_array(size);
   }
   number_of_rows = rows;

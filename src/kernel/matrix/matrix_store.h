@@ -11,7 +11,8 @@ namespace nimbar {
 // allocation, each starting on a cache line. It is kept for the next matrix, with whatever it holds, since the system
 // would clear fresh pages for every cell.
 //
-// A lower triangle is a staircase: the rows form bands, and each row runs to the end of its band's diagonal tile.
+// A lower triangle is a staircase: the rows form bands of `band_height`, and each row runs to the end of the square
+// tile in which its band meets the diagonal.
 class Tmatrix_store {
  public:
   static constexpr unsigned band_height = 32;

@@ -82,7 +82,7 @@ void Tsvm_solution::reserve(unsigned new_capacity) {
 void Tsvm_solution::write_to_file(FILE* fp) const {
   if (fp == nullptr) return;
 
-  const Trecord_writer write{fp, has_tiny_values(*this) ? 1.0 : 0.0};
+  const Trecord_writer write{.fp = fp, .exact_below = has_tiny_values(*this) ? 1.0 : 0.0};
   write_scalars(write);
   for (unsigned j = 0; j < size(); j++) {
     file_write(fp, sample_number.empty() ? 0U : sample_number[j], ":");

@@ -22,7 +22,7 @@ class Tsvm_solution : public Tsolution {
 
   void clear();
   void copy(const Tsvm_solution* source) { *this = *source; }
-  // A copy for a grid, which spares the quarter of the memory that a solver's sample numbers would fill with zeros.
+  // The copy that a grid keeps. A solver's sample numbers are all 0, and would take a quarter of its memory.
   Tsvm_solution without_sample_numbers() const;
 
   void resize(unsigned new_size) override;

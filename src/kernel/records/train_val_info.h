@@ -42,7 +42,8 @@ struct Ttrain_val_info {
   double val_time = 0.0;
 
   Ttrain_val_info();
-  // A mask. ERROR_IGNORED leaves all keys out of comparisons; 0 gives them their largest value, which bounds nothing.
+  // A record for `apply_mask`. ERROR_IGNORED sets all keys to that value; 0 sets them to the largest, which is no
+  // bound.
   explicit Ttrain_val_info(double value);
 
   void copy(const Ttrain_val_info& other) { *this = other; }

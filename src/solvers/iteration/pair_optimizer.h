@@ -8,7 +8,12 @@
 //
 //     gradient = label - K alpha    and    norm_etc = sum(alpha * gradient - penalty(alpha)),
 //
-// and the duality gap is the slack of the primal problem minus norm_etc.
+// and the duality gap is the slack minus norm_etc. The slack is the loss term of the primal problem: the sum of the
+// training losses, times C.
+//
+// After each step a sweep over the samples updates the gradient and the slack, and finds a winner in each half of
+// them: the coefficient that would gain most on its own. The next pair is the best one among the two winners and the
+// previous pair, or else its first sample with one of that sample's nearest neighbours.
 
 #include <algorithm>
 #include <cfloat>
@@ -30,9 +35,10 @@ namespace nimbar {
 struct Tsearch_habits {
   // Neighbours are tried only while most of the steps end inside the box.
   bool needs_free_steps = false;
-  // Of the two last candidates, the runner-up with the previous first index comes first.
+  // The runner-up is paired with the previous first sample before the second, not after. This decides ties.
   bool pairs_runner_up_in_order = false;
-  // Every candidate asks for its two rows and the sweep for none, not the other way round. A cache can tell.
+  // Kernel rows are requested for every candidate pair, and not again for the sweep. This changes no step, only which
+  // rows a cache keeps and its hit rate.
   bool asks_rows_per_candidate = false;
 };
 
@@ -173,10 +179,11 @@ class Tpair_optimizer {
     gap.runner_up = high.gain > low.gain ? low.winner : high.winner;
   }
 
-  // The entry is read from the row of `at_hand`, one of the two, which has the better chance to be in the processor's
-  // cache. A sample paired with itself is left out: it gains no more than in the pair of the two winners.
+  // Adds a candidate. `at_hand` is the one of the two samples whose kernel row is more likely in the processor's cache,
+  // and the entry is read from there. A sample paired with itself is left out: it gains no more than in the pair of the
+  // two winners.
   void propose(unsigned first, unsigned second, unsigned at_hand) {
-    const unsigned other = first + second - at_hand;
+    const unsigned other = at_hand == first ? second : first;
     if (habits.asks_rows_per_candidate) request_rows(first, second);
     const double entry = !habits.asks_rows_per_candidate ? kernel.entry(at_hand, other)
                                                          : (at_hand == first ? kernel_row_1 : kernel_row_2)[other];
@@ -200,7 +207,8 @@ class Tpair_optimizer {
     return take_best_step();
   }
 
-  // Where it depends on free steps: while more than 14 of the 20 coefficients of the last ten steps ended free.
+  // Always, unless the solver needs free steps. Then it is decided every ten steps: more than 14 of their 20
+  // coefficients must have ended strictly inside the box.
   bool neighbours_pay_off(const Tpair_step& step, unsigned iteration) {
     if constexpr (habits.needs_free_steps) {
       free_update_count += dual.is_free(step.first, step.first_value) + dual.is_free(step.second, step.second_value);

@@ -71,8 +71,9 @@ inline Tstep lead(Tcoordinate leader, Tlanes value, Tcoordinate follower, Tlanes
   return {value, answer, change * (leader.gradient - 0.5 * change) + answer_change * (gradient - 0.5 * answer_change)};
 }
 
-// Where a coordinate would go without the box if the kernel cannot tell the two samples apart. They share the work,
-// unless their labels pull them away without end: both up if the labels are folded into an entry of -1.
+// Where a coordinate would go without the box if the kernel cannot tell the two samples apart, so that |t| = 1. With
+// t = -1 (opposite labels folded in) both grow without end. With t = 1 and equal labels each takes the same `share`;
+// otherwise the one with the larger label rises without end, and the other falls.
 inline Tlanes aim_of_twin(Tlanes share, Tlanes t, Tlanes lead_in_label) {
   const Tlanes far = all(__builtin_inf());
   return t < 0.0 ? far : lead_in_label == 0.0 ? share : lead_in_label * far;
