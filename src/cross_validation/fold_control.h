@@ -4,6 +4,7 @@
 
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
+#include "foundation/random.h"
 
 namespace nimbar {
 
@@ -22,7 +23,7 @@ struct Tfold_control {
   unsigned kind = RANDOM;
   double train_fraction = 1.0;  // the share of the samples that lie in a fold; -1 stands for 1
   double neg_fraction = -1.0;   // RANDOM_SUBSET only: the share of those that have the label -1
-  int random_seed = -1;         // negative: the clock
+  int random_seed = seed_from_clock;
 
   double effective_train_fraction() const { return train_fraction == -1.0 ? 1.0 : train_fraction; }
 

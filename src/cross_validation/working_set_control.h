@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/io/text_record.h"
+#include "foundation/random.h"
 
 namespace nimbar {
 
@@ -47,7 +48,7 @@ struct Tworking_set_control {
   unsigned size_of_cells = 0;
   unsigned number_of_cells = 1;
   unsigned subset_size = 0;  // centres are sought among so many random samples; 0: among all
-  int random_seed = -1;      // negative: from the clock
+  int random_seed = seed_from_clock;
 
   void set_partition_method_with_defaults(unsigned method);
   void check_partition_method() const;

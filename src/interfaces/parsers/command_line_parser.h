@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/random.h"
 #include "foundation/threads/parallel_control.h"
 #include "interfaces/parsers/help_blocks.h"
 #include "kernel/settings/loss_control.h"
@@ -90,7 +91,7 @@ class Tcommand_line_parser {
   // Prints nothing if the table has no block of that code.
   void display_block(const Thelp_table& table, unsigned code) const;
 
-  int random_seed = -1;  // -1: taken from the clock
+  int random_seed = seed_from_clock;
   Tparallel_control parallel_control;
   Tloss_control loss_control;
   bool loss_set = false;
