@@ -1,6 +1,8 @@
 // A digit for the labels of the data, then lines: further options for training, for selection and for testing, and
 // any number of "KEY value". The model goes through the three stages and through a solution file.
 
+#include <algorithm>
+
 #include "harness.h"
 #include "interfaces/parsers/test_parser.h"
 #include "interfaces/parsers/train_parser.h"
@@ -12,12 +14,20 @@ namespace {
 
 constexpr double most_solves = 60;
 constexpr unsigned largest_resample = 40;
+constexpr double largest_C = 1e5;
 
 template <class Tparser, class... Tcontrol>
 bool parses(const std::string& line, Tparser& parser, Tcontrol&... control) {
   test::Targuments words(line);
   parser.setup(words.argc(), words.argv());
   return succeeds([&] { parser.parse(control..., /*read_filenames=*/false); });
+}
+
+// The steps that a solve takes grow with C, which is about 1 / lambda.
+bool is_regularised(const Tgrid_control& grid) {
+  const auto is_modest = [&](double value) { return (grid.interpret_as_C ? value : 1.0 / value) <= largest_C; };
+  return std::ranges::all_of(grid.lambda_list, is_modest) && is_modest(grid.min_lambda_unscaled) &&
+         is_modest(grid.max_lambda);
 }
 
 // Options may rightly ask for days of work, or for a seed from the clock, with which no fault could be repeated.
@@ -32,7 +42,8 @@ bool is_modest_training(const std::string& line) {
   for (const unsigned factor : {grid.gamma_steps, grid.lambda_steps, grid.weight_steps, cells.number_of_tasks,
                                 cells.number_of_cells, cells.number_of_covers, control.fold_control.number_of_folds})
     solves *= std::max(factor, 1U);
-  return solves <= most_solves && cells.bootstrap_size <= largest_resample && cells.random_seed >= 0;
+  return solves <= most_solves && is_regularised(grid) && cells.bootstrap_size <= largest_resample &&
+         cells.random_seed >= 0;
 }
 
 bool is_modest_test(const std::string& line) {
