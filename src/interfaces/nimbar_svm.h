@@ -14,7 +14,8 @@
 // none is kept beyond the call. Numbers in texts and files have a decimal point in every locale, and the caller's
 // floating-point mode neither matters nor changes.
 //
-// Samples are rows of `dim` coordinates, one row after the other.
+// Samples are rows of `dim` coordinates, one row after the other. Training and testing fail on values that are not
+// finite, and where a result would overflow.
 //
 // A block is an array of 2 + rows * columns doubles: the number of rows, the number of columns, then row after row.
 // Without rows it is two zeros. Blocks belong to the caller, who frees them with delete[].

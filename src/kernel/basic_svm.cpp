@@ -1,14 +1,20 @@
 #include "kernel/basic_svm.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "foundation/console.h"
+#include "foundation/finite.h"
 #include "foundation/stopwatch.h"
 
 namespace nimbar {
 
 namespace {
+
+// Equal samples with different labels get coefficients of the order of C, which cancel in a prediction. Beyond this
+// bound the rounding errors that they leave would drown it.
+constexpr double largest_C = 1e12;
 
 unsigned lambda_path_mode_of(int warm_start) {
   if (warm_start < SOLVER_INIT_KEEP) return LAMBDA_PATH_NONE;
@@ -110,9 +116,10 @@ void Tbasic_svm::take_grid_point(const Tsvm_train_val_info& info) {
   loss_function.set_clipp_value(validation_clipping);
   if (training_set_size == 0) return;
 
-  C = 1.0 / (2.0 * info.lambda * training_set_size);
+  const double lambda = std::max(info.lambda, 1.0 / (2.0 * largest_C * training_set_size));
+  C = 1.0 / (2.0 * lambda * training_set_size);
   check_finite_and_positive("C", C);
-  stop_eps = solver_control.stop_eps / (2.0 * info.lambda);
+  stop_eps = solver_control.stop_eps / (2.0 * lambda);
   flush_info(4,
              "\nType %d, C = %f, stop_eps = %f, lambda = %f, Suggested solver clipping at %f, Suggested validation "
              "clipping at %f, Train size %d",
@@ -175,6 +182,15 @@ void Tbasic_svm::compute_errors(Tsvm_train_val_info& info) {
   compute_train_predictions();
   get_train_error(info);
   get_val_error(info);
+  check_for_overflow(info);
+}
+
+// Clipping can hide an infinite coefficient from the errors.
+void Tbasic_svm::check_for_overflow(const Tsvm_train_val_info& info) const {
+  if (all_finite(std::array{info.train_error, info.val_error, offset}) && all_finite(new_solution.coefficient)) return;
+  flush_exit(ERROR_DATA_MISMATCH,
+             "Training with gamma = %g and lambda = %g overflows: labels or weights are too large.", info.gamma,
+             info.lambda);
 }
 
 void Tbasic_svm::get_train_error(Tsvm_train_val_info& info) const {

@@ -65,7 +65,7 @@ class Tbasic_svm : public Tsolver {
 
   static constexpr double no_old_C = -1.0;
 
-  double C = 1.0;           // 1 / (2 lambda n)
+  double C = 1.0;           // 1 / (2 lambda n), up to a bound
   double old_C = no_old_C;  // that of the previous lambda of the line
   double validation_clipping = no_clipping;
 
@@ -92,6 +92,7 @@ class Tbasic_svm : public Tsolver {
   void list_changes(Tsvm_train_val_info& info);
   void compute_val_predictions();
   void compute_errors(Tsvm_train_val_info& info);
+  void check_for_overflow(const Tsvm_train_val_info& info) const;
   double mean_loss(const Tpadded_array& labels, const Tpadded_array& predictions) const;
 
   std::vector<Trow_multiple> changes;  // from the old solution to the new one

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "foundation/finite.h"
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
@@ -56,8 +57,7 @@ void Tscaling::read_from_file(FILE* fp) {
   if (!data_scaled) return;
   file_read(fp, scale);
   file_read(fp, translate);
-  const auto is_finite = [](double value) { return std::isfinite(value); };
-  check_file_content(std::ranges::all_of(scale, is_finite) && std::ranges::all_of(translate, is_finite), fp);
+  check_file_content(all_finite(scale) && all_finite(translate), fp);
 }
 
 }  // namespace nimbar

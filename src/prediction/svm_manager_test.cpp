@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <numeric>
 #include <utility>
 
 #include "foundation/console.h"
+#include "foundation/finite.h"
 #include "foundation/stopwatch.h"
 #include "prediction/svm_manager.h"
 
@@ -48,6 +50,16 @@ void add_share(std::vector<Tsvm_train_val_info>& sums, double share, std::vector
     for (unsigned slot = 0; slot < sums.size(); slot++) sums[slot] += errors[slot];
 }
 
+void check_for_overflow(std::span<const double> predictions, const std::vector<Tsvm_train_val_info>* errors) {
+  const auto is_finite = [](const Tsvm_train_val_info& slot) {
+    return all_finite(std::array{slot.val_error, slot.neg_val_error, slot.pos_val_error});
+  };
+  if (!all_finite(predictions))
+    flush_exit(ERROR_DATA_MISMATCH, "The predictions overflow: labels or coordinates are too large.");
+  if (errors != nullptr && !std::ranges::all_of(*errors, is_finite))
+    flush_exit(ERROR_DATA_MISMATCH, "The test errors overflow: labels or weights are too large.");
+}
+
 }  // namespace
 
 void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info) {
@@ -62,7 +74,7 @@ void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, 
     flush_exit(ERROR_DATA_STRUCTURE, "Trying to make predictions with an empty decision function manager.");
 
   const double start = wall_time();
-  data.check_test_dimension(test_set);
+  data.check_test_set(test_set);
   if (labeled)
     decision_function_manager.check_test_labels(test_set, control.vote_control.scenario, control.loss_control);
   info.number_of_tasks = get_working_set_manager().number_of_tasks();
@@ -103,6 +115,7 @@ void Tsvm_manager::predict_in_chunks(const Tdataset& test_set, const Ttest_contr
   }
   if (is_divided) flush_info(1, "\n");
 
+  check_for_overflow(rows, errors);
   predictions = std::move(rows);
   slots_of_predictions = slots;
 }

@@ -5,16 +5,16 @@
 #include <utility>
 
 #include "foundation/console.h"
+#include "foundation/finite.h"
 
 namespace nimbar {
 
 namespace {
 
-void check_finite(const Tdataset& data) {
-  const auto is_finite = [](double value) { return std::isfinite(value); };
+void check_finite(const Tdataset& data, const char* purpose) {
   for (unsigned i = 0; i < data.size(); i++)
-    if (!is_finite(data[i].label) || !std::ranges::all_of(data[i].stored_values(), is_finite))
-      flush_exit(ERROR_DATA_MISMATCH, "Training sample %d has a label or a coordinate that is NaN or infinite.", i);
+    if (!std::isfinite(data[i].label) || !all_finite(data[i].stored_values()))
+      flush_exit(ERROR_DATA_MISMATCH, "%s sample %d has a label or a coordinate that is NaN or infinite.", purpose, i);
 }
 
 // However the two are stored: a full solution file turns sparse samples into dense ones.
@@ -39,7 +39,7 @@ void Ttraining_data::check_values() const {
   // A squared distance is at most four times the larger squared norm. A value that is not finite shows in the norm too.
   for (unsigned i = 0; i < scaled->size(); i++) {
     if (std::isfinite(4.0 * samples()[i].squared_norm()) && std::isfinite(samples()[i].label)) continue;
-    check_finite(samples());
+    check_finite(samples(), "Training");
     flush_exit(ERROR_DATA_MISMATCH, "Training sample %d is too large to compute its distances from others.", i);
   }
 }
@@ -58,7 +58,7 @@ Ttraining_data Ttraining_data::scaled_onto_unit_cube() const {
 
 Tdataset Ttraining_data::unscaled() const {
   Tdataset unscaled_samples = source_scaling.undo(*source);
-  check_finite(unscaled_samples);
+  check_finite(unscaled_samples, "Training");
   return unscaled_samples;
 }
 
@@ -79,7 +79,8 @@ bool Ttraining_data::is_same_as(const Ttraining_data& other) const {
   return true;
 }
 
-void Ttraining_data::check_test_dimension(const Tdataset& test_set) const {
+void Ttraining_data::check_test_set(const Tdataset& test_set) const {
+  check_finite(test_set, "Test");
   if (source->empty() || !(*source)[0].is_dense()) return;
   for (unsigned i = 0; i < test_set.size(); i++)
     if (test_set[i].is_dense() && test_set[i].dim() != dim_)

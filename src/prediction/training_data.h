@@ -28,8 +28,9 @@ class Ttraining_data {
   // Whether what was trained on one of the two holds for the other.
   bool is_same_as(const Ttraining_data& other) const;
 
-  // A dense sample names its coordinates by their positions alone, so it must have as many as dense training samples.
-  void check_test_dimension(const Tdataset& test_set) const;
+  // All values must be finite. A dense sample names its coordinates by their positions alone, so it must have as many
+  // as dense training samples.
+  void check_test_set(const Tdataset& test_set) const;
 
  private:
   Tdataset unscaled() const;

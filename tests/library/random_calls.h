@@ -56,7 +56,7 @@ inline std::vector<double> awkward_classes(Tdice& dice) {
                             {top, -top - 1, 1},
                             {0.5},
                             {1e150, -1e150},
-                            {1e150, 1},
+                            {1e200, 1},
                             {1e-150, 0}});
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/finite.h"
 #include "support/output.h"
 #include "support/svm_runs.h"
 #include "support/team.h"
@@ -30,10 +31,6 @@ Ttrain_control multi_class(unsigned type) {
   Ttrain_control control = search_with(SVM_HINGE_2D);
   control.working_set_control.working_set_selection = type;
   return control;
-}
-
-bool all_finite(const std::vector<double>& values) {
-  return std::ranges::all_of(values, [](double value) { return std::isfinite(value); });
 }
 
 }  // namespace
@@ -250,6 +247,8 @@ TEST_F(SvmManager, RefusesDataThatDoNotFit) {
 
   Tmodel model(wave(30, 1), search_with(SVM_LS_2D));
   EXPECT_TRUE(contains(error_of([&] { model.predict(dataset_of({{1, 2, 3}})); }), "has dimension 3"));
+  EXPECT_TRUE(contains(error_of([&] { model.predict(dataset_of({{1, 2}, {NAN, 2}})); }), "Test sample 1 "));
+  EXPECT_TRUE(contains(error_of([&] { model.predict(dataset_of({{1, 2}}, {1e200})); }), "test errors overflow"));
   EXPECT_EQ(error_of([&] { model.predict(wave(3, 2), classification_test()); }),
             "Non-classification data requires vote_scenario = 1.");
 }

@@ -78,12 +78,35 @@ TEST(Solvers, RefuseGridPointsAndLabelsThatMakeNoProblem) {
                          Tcase{SVM_EXPECTILE_2D, SVM_LS_2D, 1, 0.1, 0, 1, "both weights must be positive"},
                          Tcase{SVM_LS_2D, SVM_LS_2D, 0, 0.1, 1, 1, "gamma = 0"},
                          Tcase{SVM_LS_2D, SVM_LS_2D, 1, INFINITY, 1, 1, "lambda = inf"},
-                         Tcase{SVM_LS_2D, SVM_LS_2D, 1, 1e-320, 1, 1, "C = inf"}}) {
+                         Tcase{SVM_LS_2D, SVM_LS_2D, 1, 1e308, 1, 1, "C = 0"}}) {
     Tsolver_run run(c.solver_type, data_for(c.data_type, 20, 1));
     run.gamma = c.gamma, run.neg_weight = c.neg_weight, run.pos_weight = c.pos_weight, run.threads = 3;
     const std::string report = report_of([&] { run.solve({c.lambda}); });
     EXPECT_TRUE(contains(report, "DATA MISMATCH ERROR"));
     EXPECT_TRUE(contains(report, c.message));
+  }
+}
+
+TEST(Solvers, RefuseLabelsWhoseErrorsOverflow) {
+  Tsolver_run run(SVM_LS_2D, dataset_of({{0}, {0}}, {1e200, -1e200}));
+  EXPECT_TRUE(contains(error_of([&] { run.solve({0.1}); }), "overflows"));
+}
+
+// Each point comes twice, with labels 0.5 above and below a line.
+TEST(Solvers, FitTheMeanOfEqualSamplesHoweverSmallLambdaIs) {
+  std::vector<Tpoint> points;
+  std::vector<double> labels;
+  for (int x = 0; x < 6; x++) {
+    points.insert(points.end(), 2, Tpoint{1.0 * x});
+    labels.insert(labels.end(), {x / 7.0 - 0.5, x / 7.0 + 0.5});
+  }
+  for (const unsigned solver_type : {SVM_LS_2D, SVM_EXPECTILE_2D}) {
+    Tsolver_run run(solver_type, dataset_of(points, labels));
+    run.control.stop_eps = 1e-6;
+    for (const Tsolved& point : run.solve({1e-30, 1e-200})) {
+      EXPECT_NEAR(point.info.train_error, 0.25, 0.01) << solver_type;
+      EXPECT_NEAR(run.value(point.solution, run.training[2]), 1 / 7.0, 0.01) << solver_type;
+    }
   }
 }
 

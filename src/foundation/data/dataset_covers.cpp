@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <span>
 
 #include "foundation/console.h"
 #include "foundation/data/dataset.h"
 #include "foundation/data/distances.h"
 #include "foundation/data/quantile.h"
+#include "foundation/finite.h"
 #include "foundation/random.h"
 
 namespace nimbar {
@@ -23,7 +23,7 @@ class Tdistance_rows {
   explicit Tdistance_rows(const Tdataset& dataset) : samples(dataset), blocks(dataset), distances(dataset.size()) {
     if (dataset.empty()) flush_exit(ERROR_DATA_MISMATCH, "Trying to cover an empty data set.");
     for (unsigned i = 0; i < dataset.size(); i++)
-      if (!std::ranges::all_of(dataset[i].stored_values(), [](double value) { return std::isfinite(value); }))
+      if (!all_finite(dataset[i].stored_values()))
         flush_exit(ERROR_DATA_MISMATCH, "Trying to cover a data set with coordinates that are not finite.");
   }
 

@@ -1,12 +1,12 @@
 #include "kernel/records/svm_decision_function.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 #include "foundation/console.h"
 #include "foundation/data/dataset.h"
 #include "foundation/data/distances.h"
+#include "foundation/finite.h"
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 #include "foundation/random.h"
@@ -50,11 +50,10 @@ void set_to_sum_of_support_vectors(Tsvm_solution& sum, const Tsvm_solution& a, c
 }
 
 bool has_finite_values(const Tsvm_decision_function& function) {
-  const auto is_finite = [](double value) { return std::isfinite(value); };
   const auto& [range, most_frequent] = function.labels;
   const double scalars[] = {function.gamma,     function.offset, function.error, function.neg_error,
                             function.pos_error, range.first,     range.second,   most_frequent};
-  return std::ranges::all_of(scalars, is_finite) && std::ranges::all_of(function.coefficient, is_finite);
+  return all_finite(scalars) && all_finite(function.coefficient);
 }
 
 }  // namespace

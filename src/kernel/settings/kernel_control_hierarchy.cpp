@@ -11,6 +11,7 @@
 #include "foundation/console.h"
 #include "foundation/data/dataset.h"
 #include "foundation/data/distances.h"
+#include "foundation/finite.h"
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 #include "foundation/padded_array.h"
@@ -26,7 +27,7 @@ using Tcoordinates = std::vector<unsigned>;
 bool is_sound_node(double weight, const Tcoordinates& coordinates, const std::vector<double>& coordinate_weights) {
   return weight >= 0.0 && coordinates.size() == coordinate_weights.size() &&
          std::ranges::adjacent_find(coordinates, std::greater_equal()) == coordinates.end() &&
-         std::ranges::all_of(coordinate_weights, [](double value) { return std::isfinite(value); });
+         all_finite(coordinate_weights);
 }
 
 bool has_sound_hierarchy(const Tkernel_control& control) {
