@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "library/host.h"
+#include "library/process.h"
 
 namespace nimbar::test {
 namespace {
@@ -28,6 +29,21 @@ TEST(Loading, UnloadingEndsLiveHandlesAndStartsAfresh) {
     EXPECT_EQ(dlclose(library), 0);
     ASSERT_EQ(dlopen(SHARED_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
   }
+}
+
+TEST(Loading, ProcessThatIsConfinedToOneProcessorTrainsOnIt) {
+  const Tsamples data = samples_of(two_halves, 600);
+  const std::set<int> all = allowed_processors(), last = {*all.rbegin()};
+  confine_to(last);
+  void* library = dlopen(SHARED_LIBRARY, RTLD_NOW);
+  ASSERT_NE(library, nullptr) << dlerror();
+
+  Targuments train("-d 0 -T 0 -g [ 1 ] -l [ 0.01 ] -f 3 2");
+  const int handle = LOOK_UP(library, nimbar_svm_init)(data.coordinates.data(), data.size(), 2, data.labels.data());
+  EXPECT_EQ(rows_of(LOOK_UP(library, nimbar_svm_train)(handle, train.argc(), train.argv())).size(), 2);
+  EXPECT_EQ(allowed_processors(), last);
+  dlclose(library);
+  confine_to(all);
 }
 
 // A host with declarations of its own finds these by names that spell out their parameters.
