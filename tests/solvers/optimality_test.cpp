@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "solvers/solver_run.h"
+#include "support/output.h"
 
 namespace nimbar::test {
 
@@ -163,6 +164,16 @@ TEST(StallWatch, GivesUpOnAGapThatCreepsAndOnStepsInTheLastBits) {
     while (steps < 1000 && !watch.stalls_after(step, {.slack_sum = 1e-7 - steps * 1e-17})) steps++;
     EXPECT_LT(steps, 1000u);
   }
+}
+
+TEST(StallWatch, RefusesToFollowADualThatRisesWithoutEnd) {
+  Tstall_watch watch(2, 0.0);
+  unsigned steps = 0;
+  const auto follow = [&] {
+    while (steps < 3000000 && !watch.stalls_after({0, 1, 0.5, 0.5, 1.0}, {.slack_sum = 1e12})) steps++;
+  };
+  EXPECT_TRUE(contains(error_of(follow), "has not converged"));
+  EXPECT_EQ(steps, 2000000u);
 }
 
 TEST(LeastSquares, AgreesWithItsLinearSystemAndWithTheMiddleExpectile) {

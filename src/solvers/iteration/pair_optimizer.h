@@ -24,6 +24,7 @@
 #include <span>
 #include <utility>
 
+#include "foundation/console.h"
 #include "kernel/matrix/kernel.h"
 #include "kernel/records/svm_train_val_info.h"
 #include "solvers/iteration/pair_steps.h"
@@ -69,11 +70,18 @@ struct Tgap_terms {
 // Tells when double precision has no more to give: for many steps the dual has not risen by a rounding error's worth,
 // and the gap has not halved. The gap of a slow problem falls slowly and unevenly long after the dual has stopped
 // showing it, so the patience grows with the steps that it took to get here.
+//
+// Where the kernel matrix is nearly singular, the dual can rise steadily for about C steps per sample. With a huge C
+// nobody would see the end of that, so it is an error.
 class Tstall_watch {
  public:
-  Tstall_watch(unsigned samples, double dual_at_start) : least_patience(samples + 100), dual(dual_at_start) {}
+  Tstall_watch(unsigned samples, double dual_at_start)
+      : least_patience(samples + 100), most_steps(samples * std::uint64_t{1000000}), dual(dual_at_start) {}
 
   bool stalls_after(const Tpair_step& step, const Tgap_terms& gap) {
+    if (steps == most_steps)
+      flush_exit(ERROR_DATA_MISMATCH,
+                 "The solver has not converged in a million steps per sample: lambda is too small.");
     const double magnitude = std::abs(dual) + gap.slack_sum + std::abs(gap.norm_etc);
     // Huge coefficients seem to gain much by a change in their last bits.
     const double last_bits = 16 * DBL_EPSILON * std::max(std::abs(step.first_value), std::abs(step.second_value));
@@ -87,6 +95,7 @@ class Tstall_watch {
 
  private:
   std::uint64_t least_patience;
+  std::uint64_t most_steps;
   std::uint64_t steps = 0;
   std::uint64_t last_progress = 0;
   double dual;  // only its size matters
