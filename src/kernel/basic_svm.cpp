@@ -116,9 +116,9 @@ void Tbasic_svm::take_grid_point(const Tsvm_train_val_info& info) {
   loss_function.set_clipp_value(validation_clipping);
   if (training_set_size == 0) return;
 
+  check_finite_and_positive("C", 1.0 / (2.0 * info.lambda * training_set_size));
   const double lambda = std::max(info.lambda, 1.0 / (2.0 * largest_C * training_set_size));
   C = 1.0 / (2.0 * lambda * training_set_size);
-  check_finite_and_positive("C", C);
   stop_eps = solver_control.stop_eps / (2.0 * lambda);
   flush_info(4,
              "\nType %d, C = %f, stop_eps = %f, lambda = %f, Suggested solver clipping at %f, Suggested validation "

@@ -78,6 +78,7 @@ TEST(Solvers, RefuseGridPointsAndLabelsThatMakeNoProblem) {
                          Tcase{SVM_EXPECTILE_2D, SVM_LS_2D, 1, 0.1, 0, 1, "both weights must be positive"},
                          Tcase{SVM_LS_2D, SVM_LS_2D, 0, 0.1, 1, 1, "gamma = 0"},
                          Tcase{SVM_LS_2D, SVM_LS_2D, 1, INFINITY, 1, 1, "lambda = inf"},
+                         Tcase{SVM_LS_2D, SVM_LS_2D, 1, 1e-320, 1, 1, "C = inf"},
                          Tcase{SVM_LS_2D, SVM_LS_2D, 1, 1e308, 1, 1, "C = 0"}}) {
     Tsolver_run run(c.solver_type, data_for(c.data_type, 20, 1));
     run.gamma = c.gamma, run.neg_weight = c.neg_weight, run.pos_weight = c.pos_weight, run.threads = 3;
