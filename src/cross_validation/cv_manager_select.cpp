@@ -34,12 +34,6 @@ Tgrid mean_of(std::vector<Tgrid> grids) {
   return mean;
 }
 
-std::vector<unsigned> positions_between(unsigned first, unsigned last) {
-  std::vector<unsigned> positions(last - first + 1);
-  std::iota(positions.begin(), positions.end(), first);
-  return positions;
-}
-
 }  // namespace
 
 Tselection Tcv_manager::select_all_folds(Tcv_control control, const Tsvm_solver_control& solver_settings,
@@ -114,7 +108,7 @@ Tgrid_point Tcv_manager::resize_grid_for_select(unsigned fold) {
   grid.reduce_gammas({best.gamma});
   grid.reduce_weights({best.weight});
   grid.reduce_lambdas(positions_between(path_mode == LAMBDA_PATH_FORWARD ? 0 : best.lambda,
-                                        path_mode == LAMBDA_PATH_BACKWARD ? grid.lambdas() - 1 : best.lambda));
+                                        path_mode == LAMBDA_PATH_BACKWARD ? grid.lambdas() : best.lambda + 1));
   return best;
 }
 

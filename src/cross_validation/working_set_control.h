@@ -57,6 +57,9 @@ struct Tworking_set_control {
     return working_set_selection == MULTI_CLASS_ALL_VS_ALL || working_set_selection == MULTI_CLASS_ONE_VS_ALL;
   }
 
+  // Predictions have one slot per task, after a slot 0 for the combination of the tasks unless these are FULL_SET.
+  unsigned first_slot_of_tasks() const { return working_set_selection == FULL_SET ? 0 : 1; }
+
   // The limits of a tree matter only while it grows, and are not stored.
   template <class Self, class Visit>
   static void visit_record(Self& self, Visit visit) {

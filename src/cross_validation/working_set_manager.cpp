@@ -2,7 +2,6 @@
 
 #include "cross_validation/working_set_manager.h"
 
-#include <set>
 #include <utility>
 
 #include "foundation/console.h"
@@ -12,17 +11,8 @@ namespace nimbar {
 
 namespace {
 
-// Ascending; none unless all samples have integer labels.
-std::vector<int> distinct_labels(const Tdataset& data) {
-  if (!data.is_classification_data()) return {};
-
-  std::set<int> labels;
-  for (unsigned i = 0; i < data.size(); i++) labels.insert(static_cast<int>(data[i].label));
-  return {labels.begin(), labels.end()};
-}
-
 std::vector<int> labels_of_classification_task(const Tdataset& data) {
-  std::vector<int> labels = distinct_labels(data);
+  std::vector<int> labels = data.class_labels();
   if (labels.empty())
     flush_exit(ERROR_DATA_STRUCTURE,
                "Working set manager cannot push a new working set for classification\nat its back that has no labels.");
@@ -32,7 +22,7 @@ std::vector<int> labels_of_classification_task(const Tdataset& data) {
 
 std::vector<Tsubset_info> classes_of(const Tdataset& data) {
   std::vector<Tsubset_info> classes;
-  for (const int label : distinct_labels(data)) classes.push_back(data.create_subset_info_with_label(label));
+  for (const int label : data.class_labels()) classes.push_back(data.create_subset_info_with_label(label));
   return classes;
 }
 
@@ -97,7 +87,7 @@ void Tworking_set_manager::load_dataset(const Tdataset& data, bool rebuild_centr
 void Tworking_set_manager::check_working_set_method() {
   if (!working_set_control.classification) return;
 
-  const std::size_t classes = distinct_labels(*dataset).size();
+  const std::size_t classes = dataset->class_labels().size();
   if (classes == 0)
     flush_exit(ERROR_DATA_MISMATCH,
                "You have chosen a classification method but the data does not have integer labels.");
@@ -190,6 +180,11 @@ void Tworking_set_manager::compute_working_set_numbers() {
     first_working_set_numbers.push_back(t == 0 ? 0 : first_working_set_numbers.back() + number_of_cells(t - 1));
     for (const Tsubset_info& cell : tasks[t]->cells) total_size_of_cells += cell.size();
   }
+}
+
+void Tworking_set_manager::announce_cell(unsigned level, unsigned task, unsigned cell) const {
+  flush_info(level, "\n\nConsidering cell %u out of %u for task %d out of %d.", cell + 1, number_of_cells(task),
+             task + 1, number_of_tasks());
 }
 
 void Tworking_set_manager::check_task(unsigned task) const {

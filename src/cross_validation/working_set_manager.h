@@ -40,6 +40,7 @@ class Tworking_set_manager {
 
   unsigned number_of_tasks() const { return tasks.size(); }
   unsigned number_of_cells(unsigned task) const { return task_at(task).cells.size(); }
+  void announce_cell(unsigned level, unsigned task, unsigned cell) const;  // at that display level
   void check_task(unsigned task) const;
   void check_cell(unsigned task, unsigned cell) const;
 

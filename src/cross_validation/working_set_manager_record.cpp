@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "cross_validation/working_set_manager.h"
-#include "foundation/data/dataset_info.h"
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
@@ -109,7 +108,7 @@ bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {
 void Tworking_set_manager::check_labels(FILE* fp) const {
   if (!working_set_control.classification && !working_set_control.is_multi_class()) return;
 
-  const std::vector<int> known = Tdataset_info(*dataset).label_list;
+  const std::vector<int> known = dataset->class_labels();
   const auto is_known = [&](int label) { return std::ranges::binary_search(known, label); };
   check_file_content(tasks.empty() || !known.empty(), fp);
   if (!working_set_control.classification) return;

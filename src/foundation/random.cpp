@@ -49,11 +49,7 @@ void get_random_vector(std::vector<double>& values, unsigned size, double min, d
   for (double& value : values) value = std::rand() / double{largest_draw} * (max - min) + min;
 }
 
-Tsubset_info id_permutation(unsigned size) {
-  Tsubset_info permutation(size);
-  std::iota(permutation.begin(), permutation.end(), 0U);
-  return permutation;
-}
+Tsubset_info id_permutation(unsigned size) { return positions_between(0, size); }
 
 // Sattolo's algorithm.
 Tsubset_info random_permutation(unsigned size, int seed, unsigned offset) {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "foundation/console.h"
-#include "foundation/data/dataset_info.h"
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
@@ -41,8 +40,7 @@ void Tdecision_function_manager::clear() { assign({}, {}, 0, {}); }
 
 void Tdecision_function_manager::assign(Tworking_set_manager division, const Tdataset& training_data, unsigned folds,
                                         std::vector<Tsvm_decision_function> functions) {
-  std::vector<int> labels;
-  if (training_data.is_classification_data()) labels = Tdataset_info(training_data).label_list;
+  std::vector<int> labels = training_data.class_labels();
   training_set = training_data;
   training_labels = std::move(labels);
   working_set_manager = std::move(division);

@@ -37,6 +37,7 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   unsigned number_of_all_tasks() const;  // the prediction slots
   const Tworking_set_manager& get_working_set_manager() const { return working_set_manager; }
   void check_cell(unsigned task, unsigned cell) const;
+  void check_can_predict() const;
 
   const Tsvm_decision_function& get_decision_function(unsigned task, unsigned cell, unsigned fold) const;
   void replace_decision_function(unsigned task, unsigned cell, unsigned fold, Tsvm_decision_function function);
@@ -119,7 +120,9 @@ class Tdecision_function_manager : protected Tthread_manager_active {
     return {&decision_functions[first_function_of(task, cell)], number_of_folds_};
   }
   unsigned working_set_type() const { return working_set_manager.get_working_set_control().working_set_selection; }
-  unsigned slot_of(unsigned task) const { return working_set_type() == FULL_SET ? task : task + 1; }
+  unsigned slot_of(unsigned task) const {
+    return working_set_manager.get_working_set_control().first_slot_of_tasks() + task;
+  }
 
   // A run.
   void prepare_for_making_predictions(const Tdataset& test_data, const Tvote_control& vote_settings);

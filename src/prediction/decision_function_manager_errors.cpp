@@ -28,33 +28,23 @@ class Tmean {
   unsigned count_ = 0;
 };
 
-void check_classes(const Tdataset& test_data, const char* purpose) {
-  if (!test_data.is_classification_data())
+std::vector<int> required_classes_of(const Tdataset& test_data, const char* purpose) {
+  std::vector<int> labels = test_data.class_labels();
+  if (labels.empty() && !test_data.empty())
     flush_exit(ERROR_DATA_MISMATCH, "Trying to do %s classification for test data that is not of classification type.",
                purpose);
-}
-
-// Ascending. Three stand for any larger number.
-std::vector<int> first_classes_of(const Tdataset& test_data, const char* purpose) {
-  check_classes(test_data, purpose);
-  std::vector<int> labels;
-  for (unsigned i = 0; i < test_data.size() && labels.size() < 3; i++) {
-    const auto label = static_cast<int>(test_data[i].label);
-    if (std::ranges::count(labels, label) == 0) labels.push_back(label);
-  }
-  std::ranges::sort(labels);
   return labels;
 }
 
 void check_NPL_labels(const Tdataset& test_data) {
-  const std::vector<int> labels = first_classes_of(test_data, "NPL");
+  const std::vector<int> labels = required_classes_of(test_data, "NPL");
   if (labels != std::vector{-1} && labels != std::vector{-1, 1})
     flush_exit(ERROR_DATA_MISMATCH,
                "Trying to do NPL classification for test data that does not have labels equal to +-1.");
 }
 
 void check_binary_labels(const Tdataset& test_data, std::span<const int> training_labels) {
-  const std::vector<int> labels = first_classes_of(test_data, "binary");
+  const std::vector<int> labels = required_classes_of(test_data, "binary");
   if (labels.size() > 2)
     flush_exit(ERROR_DATA_MISMATCH, "Trying to do binary classification for test data that is of multi-class type.");
   if (!std::ranges::includes(training_labels.first(std::min<std::size_t>(training_labels.size(), 2)), labels))
@@ -214,7 +204,7 @@ class Tdecision_function_manager::Ttest_errors {
 void Tdecision_function_manager::check_test_labels(const Tdataset& test_data, unsigned scenario,
                                                    const Tloss_control& loss) const {
   if (working_set_manager.get_working_set_control().is_multi_class())
-    check_classes(test_data, "multi-class");
+    required_classes_of(test_data, "multi-class");
   else if (scenario == VOTE_NPL)
     check_NPL_labels(test_data);
   else if (loss.type == CLASSIFICATION_LOSS)

@@ -18,11 +18,14 @@ int default_vote_of(const Tlabel_triple& labels) { return labels.second == label
 
 }  // namespace
 
-void Tdecision_function_manager::make_predictions(const Tdataset& test_data, const Tvote_control& vote_settings,
-                                                  const Tparallel_control& parallel_settings, Tsvm_test_info& info) {
+void Tdecision_function_manager::check_can_predict() const {
   if (decision_functions.empty())
     flush_exit(ERROR_DATA_STRUCTURE, "Trying to make predictions with an empty decision function manager.");
+}
 
+void Tdecision_function_manager::make_predictions(const Tdataset& test_data, const Tvote_control& vote_settings,
+                                                  const Tparallel_control& parallel_settings, Tsvm_test_info& info) {
+  check_can_predict();
   test_info = info;
   try {
     const Tstopwatch watch(test_info.test_time);

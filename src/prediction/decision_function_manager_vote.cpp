@@ -1,10 +1,10 @@
 // From the values of the decision functions to predictions.
 
 #include <algorithm>
-#include <numeric>
 
 #include "foundation/console.h"
 #include "foundation/data/dataset_info.h"
+#include "foundation/data/moments.h"
 #include "foundation/stopwatch.h"
 #include "prediction/decision_function_manager.h"
 #include "prediction/fold_weights.h"
@@ -82,8 +82,7 @@ void Tdecision_function_manager::compute_weights() {
 }
 
 void Tdecision_function_manager::display_weights(unsigned task, unsigned cell) const {
-  flush_info(2, "\n\nConsidering cell %u out of %u for task %d out of %d.", cell + 1,
-             working_set_manager.number_of_cells(task), task + 1, working_set_manager.number_of_tasks());
+  working_set_manager.announce_cell(2, task, cell);
   for (unsigned fold = 0; fold < number_of_folds_; fold++) {
     const std::size_t function = first_function_of(task, cell) + fold;
     flush_info(2, "\nDecision function %d has validation error %1.4f which results in weight %1.4f.", fold + 1,
@@ -177,7 +176,7 @@ void Tdecision_function_manager::make_final_predictions_best(const Tthread_chunk
 void Tdecision_function_manager::make_final_predictions_average(const Tthread_chunk& chunk) {
   for (unsigned i = chunk.start_index; i < chunk.stop_index; i++) {
     const std::span<double> slots = slots_of(i);
-    slots[0] = std::accumulate(slots.begin() + 1, slots.end(), 0.0) / (slots.size() - 1);
+    slots[0] = mean_of(slots.subspan(1));
   }
 }
 

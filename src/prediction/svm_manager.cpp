@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "foundation/console.h"
-#include "foundation/data/dataset_info.h"
 
 namespace nimbar {
 
@@ -30,8 +29,7 @@ void Tsvm_manager::load(Tdataset training_set) {
 
 // A failure changes nothing.
 void Tsvm_manager::replace_data(Ttraining_data new_data) {
-  const Tdataset& samples = new_data.samples();
-  run_info.number_of_labels = samples.is_classification_data() ? Tdataset_info(samples).label_list.size() : 0;
+  run_info.number_of_labels = new_data.samples().class_labels().size();
   clear();
   data = std::move(new_data);
   run_info.data_dim = dim();
@@ -44,7 +42,7 @@ const Tworking_set_manager& Tsvm_manager::get_working_set_manager() const {
 
 unsigned Tsvm_manager::number_of_all_tasks() const {
   const Tworking_set_manager& division = get_working_set_manager();
-  return division.number_of_tasks() + (division.get_working_set_control().working_set_selection == FULL_SET ? 0 : 1);
+  return division.get_working_set_control().first_slot_of_tasks() + division.number_of_tasks();
 }
 
 void Tsvm_manager::replace_kernel_control(const Tkernel_control& kernel_control) {

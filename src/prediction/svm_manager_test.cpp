@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <numeric>
 #include <utility>
 
 #include "foundation/console.h"
@@ -12,12 +11,6 @@
 namespace nimbar {
 
 namespace {
-
-bool is_labeled(const Tdataset& data) {
-  for (unsigned i = 0; i < data.size(); i++)
-    if (!data[i].labeled) return false;
-  return !data.empty();
-}
 
 // Cuts the test samples into chunks of nearly equal length, so that the values of a chunk fit into a memory budget.
 class Tchunks {
@@ -30,12 +23,7 @@ class Tchunks {
 
   unsigned count() const { return (size + length - 1) / length; }
   std::size_t start(unsigned chunk) const { return std::min(chunk * length, size); }
-
-  Tsubset_info positions(unsigned chunk) const {
-    Tsubset_info list(start(chunk + 1) - start(chunk));
-    std::iota(list.begin(), list.end(), start(chunk));
-    return list;
-  }
+  Tsubset_info positions(unsigned chunk) const { return positions_between(start(chunk), start(chunk + 1)); }
 
  private:
   std::uint64_t size;
@@ -65,13 +53,12 @@ void check_for_overflow(std::span<const double> predictions, const std::vector<T
 void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info) {
   info = {};
   predictions = {};
-  const bool labeled = is_labeled(test_set);
+  const bool labeled = !test_set.empty() && !test_set.is_unsupervised_data();
   if (labeled && !test_set.is_classification_data() && control.vote_control.scenario != VOTE_REGRESSION)
     flush_exit(ERROR_DATA_STRUCTURE, "Non-classification data requires vote_scenario = %d.", VOTE_REGRESSION);
 
   if (!control.sol_filename.empty()) adopt_solution(read_solution(control.sol_filename, info.file_time));
-  if (decision_functions_size() == 0)
-    flush_exit(ERROR_DATA_STRUCTURE, "Trying to make predictions with an empty decision function manager.");
+  decision_function_manager.check_can_predict();
 
   const double start = wall_time();
   data.check_test_set(test_set);

@@ -87,7 +87,7 @@ void Tsvm_manager::train_common(double& cell_assign_time, const std::function<vo
     const unsigned cells = working_set_manager.number_of_cells(task);
     list_of_select_info[task].resize(cells);
     for (unsigned number = 0; number < cells; number++) {
-      flush_info(1, "\n\nConsidering cell %u out of %u for task %d out of %d.", number + 1, cells, task + 1, tasks);
+      working_set_manager.announce_cell(1, task, number);
       Tcell cell = prepare_cell(task, number, cell_assign_time);
       work(cell);
     }

@@ -61,6 +61,7 @@ class Tdataset {
   void write_to_file(const std::string& filename) const;
 
   std::vector<double> get_labels() const;
+  std::vector<int> class_labels() const;  // distinct and ascending; none unless the set is classification data
   bool is_classification_data() const;
   bool is_unsupervised_data() const;
   Tsubset_info create_subset_info_with_label(double label) const;

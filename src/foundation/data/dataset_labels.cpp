@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "foundation/console.h"
 #include "foundation/data/categorial.h"
@@ -17,6 +18,15 @@ std::vector<double> Tdataset::get_labels() const {
   std::vector<double> labels(size());
   std::ranges::transform(samples, labels.begin(), &Tsample::label);
   return labels;
+}
+
+std::vector<int> Tdataset::class_labels() const {
+  std::set<int> labels;
+  for (const Tsample* sample : samples) {
+    if (!has_class_label(*sample)) return {};
+    labels.insert(static_cast<int>(sample->label));
+  }
+  return {labels.begin(), labels.end()};
 }
 
 bool Tdataset::is_classification_data() const {
