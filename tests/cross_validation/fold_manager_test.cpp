@@ -11,14 +11,7 @@ namespace {
 
 using Tnumbers = std::vector<unsigned>;
 
-// The only coordinate of a sample is its position.
-Tdataset labelled(const std::vector<double>& labels) {
-  std::vector<Tpoint> points;
-  for (unsigned i = 0; i < labels.size(); i++) points.push_back({static_cast<double>(i)});
-  return dataset_of(points, labels);
-}
-
-Tdataset samples(unsigned size) { return labelled(std::vector<double>(size, 1.0)); }
+Tdataset samples(unsigned size) { return line_with(std::vector<double>(size, 1.0)); }
 
 Tnumbers positions_in(const Tdataset& data) {
   Tnumbers positions;
@@ -62,7 +55,7 @@ TEST(FoldManager, RandomFoldsDealTheSeedsPermutation) {
 }
 
 TEST(FoldManager, ClassesAreDealtOneByOne) {
-  const Tdataset data = labelled({1, -1, 1, 1, -1, 1, 1, -1, 1, 1});
+  const Tdataset data = line_with({1, -1, 1, 1, -1, 1, 1, -1, 1, 1});
   const Tnumbers negatives = {1, 4, 7};
   const Tnumbers positives = {0, 2, 3, 5, 6, 8, 9};
   const auto dealt = [&](unsigned negative_count, unsigned positive_count, unsigned positive_offset) {
@@ -99,7 +92,7 @@ TEST(FoldManager, RefusesFoldsThatCannotBeMade) {
       {{2, RANDOM_SUBSET, 1.0, 0.25}, {-1, -1, 1, 1}, "3 samples with positive label needed"},
   };
   for (const auto& c : cases)
-    EXPECT_TRUE(contains(error_of([&] { Tfold_manager(c.control, labelled(c.labels)); }), c.message));
+    EXPECT_TRUE(contains(error_of([&] { Tfold_manager(c.control, line_with(c.labels)); }), c.message));
   EXPECT_EQ(error_of([] { Tfold_manager().trivialize(); }), "Trying to trivialize an empty Tfold_manager.");
 }
 

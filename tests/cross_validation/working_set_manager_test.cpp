@@ -17,17 +17,6 @@ namespace {
 
 using Tlabels = std::vector<double>;
 
-// Sample i lies at the coordinate i.
-Tdataset line_with_labels(const Tlabels& labels) {
-  std::vector<Tpoint> points;
-  for (unsigned i = 0; i < labels.size(); i++) points.push_back({static_cast<double>(i)});
-  return dataset_of(points, labels);
-}
-
-Tdataset three_classes(unsigned size) {
-  return random_dataset(size, 3, 1, [](const Tpoint& x) { return std::floor(3 * x[0]); });
-}
-
 Tworking_set_control partition_by(unsigned method) {
   return {.partition_method = method,
           .number_of_covers = 2,
@@ -86,7 +75,7 @@ class EveryPartition : public WorkingSetManager, public testing::WithParamInterf
 }  // namespace
 
 TEST_F(WorkingSetManager, AllVersusAllPairsTheClassesInOrder) {
-  const Tdataset data = line_with_labels({5, -2, 9, 5, -2, 5});
+  const Tdataset data = line_with({5, -2, 9, 5, -2, 5});
   const Tworking_set_manager manager({.number_of_tasks = 9, .working_set_selection = BOOT_STRAP}, data);
 
   EXPECT_EQ(manager.get_working_set_control().working_set_selection, MULTI_CLASS_ALL_VS_ALL);
@@ -102,7 +91,7 @@ TEST_F(WorkingSetManager, AllVersusAllPairsTheClassesInOrder) {
 }
 
 TEST_F(WorkingSetManager, OneVersusAllSetsEachClassApartInAppendedTasksToo) {
-  Tworking_set_manager manager({.working_set_selection = MULTI_CLASS_ONE_VS_ALL}, line_with_labels({5, -2, 9, 5, -2}));
+  Tworking_set_manager manager({.working_set_selection = MULTI_CLASS_ONE_VS_ALL}, line_with({5, -2, 9, 5, -2}));
   manager.push_back(manager);
 
   ASSERT_EQ(manager.number_of_tasks(), 6u);
@@ -126,7 +115,7 @@ TEST_F(WorkingSetManager, SingleTasksCopySamplesOnlyToRelabelThem) {
       {{.classification = false}, {2, 3}, {2, 3}, {}},
   };
   for (const auto& [control, labels, trained_on, original] : cases) {
-    const Tworking_set_manager manager(control, line_with_labels(labels));
+    const Tworking_set_manager manager(control, line_with(labels));
     const Tdataset cell = cell_data(manager, 0);
     EXPECT_EQ(manager.number_of_tasks(), 1u);
     EXPECT_EQ(cell.get_labels(), trained_on);
@@ -141,18 +130,17 @@ TEST_F(WorkingSetManager, BootstrapTasksAreDrawnWithSuccessiveSeeds) {
                                       .number_of_tasks = 3,
                                       .working_set_selection = BOOT_STRAP,
                                       .random_seed = 4},
-                                     line_with_labels(Tlabels(5)));
+                                     line_with(Tlabels(5)));
   ASSERT_EQ(manager.number_of_tasks(), 3u);
   EXPECT_EQ(manager.working_set_of_task(2), random_multiset(id_permutation(5), 8, 6));
 }
 
 TEST_F(WorkingSetManager, ChunksAreEvenAndMayBeEmpty) {
-  Tworking_set_manager manager({.partition_method = RANDOM_CHUNK_BY_SIZE, .size_of_cells = 4},
-                               line_with_labels(Tlabels(8)));
+  Tworking_set_manager manager({.partition_method = RANDOM_CHUNK_BY_SIZE, .size_of_cells = 4}, line_with(Tlabels(8)));
   EXPECT_EQ(cell_sizes(manager), (std::vector<unsigned>{3, 3, 2}));
   EXPECT_EQ(manager.get_working_set_control().number_of_cells, 3u);
 
-  manager.assign({.partition_method = RANDOM_CHUNK_BY_NUMBER, .number_of_cells = 3}, line_with_labels({3, 4}));
+  manager.assign({.partition_method = RANDOM_CHUNK_BY_NUMBER, .number_of_cells = 3}, line_with({3, 4}));
   EXPECT_EQ(cell_sizes(manager), (std::vector<unsigned>{1, 1, 0}));
   EXPECT_TRUE(cell_data(manager, 0, 2).empty());
 }
@@ -214,7 +202,7 @@ TEST_F(WorkingSetManager, TreesGrowUntilTheirCellsAreSmallEnough) {
 TEST_F(WorkingSetManager, RegionsComeSmallestFirstAndOutsidersGoToTheNearest) {
   const Tworking_set_manager manager =
       manager_from("0 0 1 0 5 1 1 0.5 3 1 0 0 1  0 0  1 4 0 1 2 3  1 2 3 0 1 2 2 2 3  1 2 0 3  1 2 4.0 1.0  0 0 0 0",
-                   line_with_labels(Tlabels(4)));
+                   line_with(Tlabels(4)));
   std::vector<unsigned> cells{0};
   for (const double x : {2.0, 9.0, -9.0}) manager.append_cells_of_sample(Tsample(Tpoint{x}, 0.0), 0, cells);
   EXPECT_EQ(cells, (std::vector<unsigned>{0, 1, 0, 1, 0}));
@@ -222,7 +210,7 @@ TEST_F(WorkingSetManager, RegionsComeSmallestFirstAndOutsidersGoToTheNearest) {
 
 TEST_F(WorkingSetManager, RegionsThatMayIgnoreEverySampleStillGiveACell) {
   const Tworking_set_manager manager({.partition_method = OVERLAP_BY_SIZE, .ignore_fraction = 1.0, .size_of_cells = 4},
-                                     line_with_labels(Tlabels(5)));
+                                     line_with(Tlabels(5)));
   EXPECT_EQ(cell_sizes(manager), std::vector<unsigned>{5});
   EXPECT_GT(manager.get_squared_radius_of_cell(0, 0), 0.0);
 }
@@ -275,17 +263,17 @@ TEST_F(WorkingSetManager, ReportsMisuse) {
             "Tried to access task -1 in a working_set_manager that only has 0 tasks.");
   EXPECT_TRUE(contains(error_of([&] { manager.push_back(Tsubset_info{0}); }), "having loaded a data set."));
   EXPECT_TRUE(contains(error_of([&] { manager.assign({}, Tdataset()); }), "load an empty dataset"));
-  EXPECT_TRUE(contains(error_of([&] { manager.assign({}, line_with_labels({1, 0.5})); }), "not have integer labels."));
-  EXPECT_TRUE(contains(error_of([&] { manager.assign({}, line_with_labels({1, 3e9})); }), "not have integer labels."));
+  EXPECT_TRUE(contains(error_of([&] { manager.assign({}, line_with({1, 0.5})); }), "not have integer labels."));
+  EXPECT_TRUE(contains(error_of([&] { manager.assign({}, line_with({1, 3e9})); }), "not have integer labels."));
 
-  manager.assign({}, line_with_labels({1, 2}));
+  manager.assign({}, line_with({1, 2}));
   EXPECT_TRUE(contains(error_of([&] { manager.push_back(Tsubset_info{}); }), "that has no labels."));
   EXPECT_EQ(error_of([&] { cell_data(manager, 0, 1); }),
             "Tried to access cell 1 of task 0 in a working_set_manager that only has 1 cells.");
 }
 
 TEST_F(WorkingSetManager, RecordListsEachFieldOfAllTasks) {
-  EXPECT_EQ(record_of(Tworking_set_manager({}, line_with_labels({4, 2, 4}))),
+  EXPECT_EQ(record_of(Tworking_set_manager({}, line_with({4, 2, 4}))),
             "1 0 1 0 0 1 1 0.500000000000000  0 1 0 0.000000000000000  -1 \n"
             "1 0 1 \n3 \n0 1 2 \n\n"
             "1 \n1 \n3 \n0 1 2 \n\n\n"
@@ -329,9 +317,7 @@ TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
   const auto error_of_reading = [&](const Trecord& fields) {
     std::string text = "1 0 1 0 " + fields[METHOD] + " 1 1 0.5 2 1 0 0 1";
     for (unsigned field = FLAGS; field <= LABELS; field++) text += ' ' + fields[field];
-    return error_of([&] {
-      read_text(text, [&](FILE* fp) { manager.read_from_file(fp, line_with_labels({4, 2, 4})); });
-    });
+    return error_of([&] { read_text(text, [&](FILE* fp) { manager.read_from_file(fp, line_with({4, 2, 4})); }); });
   };
   for (auto [record, field, text, message] : cases) {
     ASSERT_EQ(error_of_reading(record), no_error);

@@ -16,10 +16,6 @@ using Tmanager = Tsvm_decision_function_manager;
 constexpr unsigned folds = 3;
 constexpr Tvote_control plain_mean{.weighted = false, .scenario = VOTE_REGRESSION};
 
-Tdataset three_classes(unsigned size, unsigned seed) {
-  return random_dataset(size, 3, seed, [](const Tpoint& x) { return std::floor(3 * x[0]); });
-}
-
 // Functions that share some of their support vectors and widths, differ in their kernels, and are partly clipped.
 Tsvm_decision_function random_function(const Tsubset_info& cell, std::mt19937& generator) {
   Tsvm_decision_function function;

@@ -10,13 +10,6 @@ namespace nimbar::test {
 
 using Tvalues = std::vector<double>;
 
-// Sample i lies at i.
-inline Tdataset line_with(const Tvalues& labels) {
-  std::vector<Tpoint> points;
-  for (unsigned i = 0; i < labels.size(); i++) points.push_back({static_cast<double>(i)});
-  return dataset_of(points, labels);
-}
-
 // Has exactly the value values[i] at sample i of a line: its kernel is too narrow to reach the next sample.
 inline Tsvm_decision_function function_with(const Tvalues& values, double error = 0.1) {
   Tsvm_decision_function function;

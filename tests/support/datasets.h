@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -17,6 +18,13 @@ inline Tdataset dataset_of(const std::vector<Tpoint>& points, const std::vector<
   return dataset;
 }
 
+// The only coordinate of a sample is its position.
+inline Tdataset line_with(const std::vector<double>& labels) {
+  std::vector<Tpoint> points;
+  for (unsigned i = 0; i < labels.size(); i++) points.push_back({static_cast<double>(i)});
+  return dataset_of(points, labels);
+}
+
 inline std::vector<Tpoint> uniform_points(unsigned size, unsigned dim, unsigned seed) {
   std::mt19937 generator(seed);
   std::vector<Tpoint> points(size, Tpoint(dim));
@@ -32,6 +40,11 @@ Tdataset random_dataset(unsigned size, unsigned dim, unsigned seed, Tlabel_of la
   std::vector<double> labels;
   for (const Tpoint& point : points) labels.push_back(label_of(point));
   return dataset_of(points, labels);
+}
+
+// Points of the unit cube with the labels 0, 1 and 2.
+inline Tdataset three_classes(unsigned size, unsigned seed = 1) {
+  return random_dataset(size, 3, seed, [](const Tpoint& x) { return std::floor(3 * x[0]); });
 }
 
 inline Tdataset sparse_copy_of(const Tdataset& dense) {
