@@ -24,8 +24,8 @@ void check_selection(const Tcv_control& control, unsigned number_of_grids) {
                number_of_grids, control.fold_manager.folds());
 }
 
-// A mean has values only where all its terms have. So folds without training samples are left out, and if adaptive
-// searches have no point in common, the first fold speaks for all.
+// A point has a mean error only if every grid has an error there. So grids without any errors, those of folds without
+// training samples, are left out. If adaptive searches have visited no point in common, the first grid is the result.
 Tgrid mean_of(std::vector<Tgrid> grids) {
   if (std::ranges::any_of(grids, &Tgrid::has_values))
     std::erase_if(grids, [](const Tgrid& grid) { return !grid.has_values(); });
@@ -154,7 +154,7 @@ void Tcv_manager::report_choice(unsigned fold) const {
   info.display(DISPLAY_DETAILED, 2);
 }
 
-// Without a validation set the solver reports training errors in the place of the cross-validated ones, which stay.
+// The record keeps its cross-validated errors: retraining has no validation set, and would report training errors.
 void Tcv_manager::retrain(unsigned fold) {
   std::optional<Tdeactivated_display> silence;
   if (is_first_thread()) silence.emplace();

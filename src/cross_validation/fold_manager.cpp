@@ -141,7 +141,7 @@ void Tfold_manager::deal_randomly(const Tsubset_info& positions, unsigned count,
 
 unsigned Tfold_manager::fold_size(unsigned fold) const { return std::ranges::count(fold_affiliation, fold); }
 
-// Takes no memory for empty folds, of which settings may ask for any number.
+// Counts in a map, since the settings may ask for far more folds than there are samples.
 std::vector<unsigned> Tfold_manager::sizes_of_filled_folds() const {
   std::map<unsigned, unsigned> size_of_fold;
   for (const unsigned fold : fold_affiliation)

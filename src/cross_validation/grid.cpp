@@ -157,7 +157,7 @@ void Tgrid::apply_mask(const Tsvm_train_val_info& mask) {
   for_each_point(*this, [&](Tgrid_point point) { record(point).apply_mask(mask); });
 }
 
-// An ignored record is less than one that lacks a key, but not less than the worst one.
+// The comparison with `worst` skips ignored records, which could otherwise win against one that lacks an error.
 Tgrid_point Tgrid::get_best_entry() const {
   const Tsvm_train_val_info worst(0.0);
   std::optional<Tgrid_point> best;

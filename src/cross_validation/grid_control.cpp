@@ -52,7 +52,8 @@ double Tgrid_control::geometric_gamma(unsigned k) const {
   return shift < 0.0 && std::isfinite(shift) ? std::min(gamma, DBL_MAX) : gamma;
 }
 
-// The whole number of steps that comes closest, from above, to multiplying the gammas by the root of the scale factor.
+// The gammas of a cell should be multiplied by the root of its scale factor. Instead the axis is shifted by a whole
+// number of steps, rounded towards larger gammas.
 double Tgrid_control::spatial_shift() const {
   if (!scale_gamma || spatial_scale_factor == 1.0) return 0.0;
   const double step_ratio = compute_geometric_intermediate_value(max_gamma, min_gamma, gamma_steps, 1.0) / max_gamma;

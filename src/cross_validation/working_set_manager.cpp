@@ -174,7 +174,7 @@ void Tworking_set_manager::check_appendable(const Tworking_set_manager& other) c
     flush_exit(ERROR_DATA_MISMATCH, "Trying to combine two working set managers that have different types of tasks.");
 }
 
-// Goes on from the first task that has not been counted.
+// Extends the numbering to the tasks that were appended since the last call.
 void Tworking_set_manager::compute_working_set_numbers() {
   for (unsigned t = first_working_set_numbers.size(); t < number_of_tasks(); t++) {
     first_working_set_numbers.push_back(t == 0 ? 0 : first_working_set_numbers.back() + number_of_cells(t - 1));
@@ -242,7 +242,7 @@ void Tworking_set_manager::change_label_for_classification(Tdataset& data, unsig
     flush_info(1, "\nChanging label %d and %zu other labels to 1 and -1 for multi-class type OvA.", own,
                labels.size() - 1);
     relabel(data, own, 1.0);
-    data.store_original_labels();  // only now are there no more than two
+    data.store_original_labels();  // after relabelling, since it needs at most two labels
     return;
   }
 

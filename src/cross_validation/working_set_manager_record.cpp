@@ -130,8 +130,8 @@ void Tworking_set_manager::attach_to_dataset(Ttask& task) const {
   task.tree.load_centres(*dataset);
 }
 
-// The rim of a region passes through one of its samples, which the rounding in the record would leave outside half of
-// the time. That sample gives the radius its last digits back. A tiny radius has not lost any.
+// The radius of a region is the distance of its farthest sample, and rounding it for the record may leave that sample
+// outside. So the exact radius is computed again from that sample. Tiny radii are stored with all their digits.
 void Tworking_set_manager::restore_region_radii(Ttask& task) const {
   constexpr double rounding = 1e-14;
   for (unsigned region = 0; region < task.cells.size(); region++) {

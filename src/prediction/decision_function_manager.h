@@ -23,7 +23,8 @@ namespace nimbar {
 //
 // A test sample has one prediction slot per task. Unless the working-set type is FULL_SET, these follow a slot 0 that
 // combines them. Tasks, cells and folds count from 0. The manager shares the samples of the training data and of the
-// last test set, and keeps them alive. A change that fails leaves it as it was; one that succeeds ends the last run.
+// last test set, and keeps them alive. A change that fails leaves it as it was; one that succeeds discards the
+// results of the last prediction run.
 class Tdecision_function_manager : protected Tthread_manager_active {
  public:
   ~Tdecision_function_manager() override;
@@ -52,14 +53,15 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   void make_predictions(const Tdataset& test_data, const Tvote_control& vote_settings,
                         const Tparallel_control& parallel_settings, Tsvm_test_info& info);
 
-  // Of the last run: sample after sample, each slot after slot. Taking them ends the run.
+  // The predictions of the last run, in one row of slots per sample. Taking them discards the other results of the run.
   const Tpadded_array& get_predictions() const { return predictions; }
   Tpadded_array take_predictions();
   std::vector<double> get_predictions_for_test_sample(unsigned test_sample) const;
 
   // The test errors of the last run, one record per slot, in the fields of the validation errors.
   std::vector<Tsvm_train_val_info> compute_errors(const Tloss_control& loss, bool use_weights_from_training) const;
-  // Its two steps. Labels that are right for a test set need not be so for each of its chunks, so check the whole.
+  // The two steps of `compute_errors`, for a test set that is predicted in chunks. The labels must be checked on the
+  // whole set, since a chunk may lack a class.
   void check_test_labels(const Tdataset& test_data, unsigned scenario, const Tloss_control& loss) const;
   std::vector<Tsvm_train_val_info> compute_errors_of_chunk(const Tloss_control& loss,
                                                            bool use_weights_from_training) const;
@@ -83,7 +85,7 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   void convert_evaluations_to_predictions(const Troute& route, const Tevaluations& evaluations);
 
   std::vector<Tsvm_decision_function> decision_functions;  // task by task, cell by cell, fold by fold
-  std::vector<double> weights;                             // of the decision functions in the vote of their cells
+  std::vector<double> weights;                             // one per function, for the vote within its cell
   Tdataset training_set;                                   // holds every support vector
   Tdataset test_set;
   Tsvm_test_info test_info;
@@ -153,7 +155,7 @@ class Tdecision_function_manager : protected Tthread_manager_active {
   bool weights_dirty = true;
   std::vector<Ttask_labels> task_labels;  // empty until a vote needs them
 
-  std::vector<std::vector<unsigned>> task_groups;  // each is routed and evaluated as one
+  std::vector<std::vector<unsigned>> task_groups;  // the tasks of a group are routed and evaluated together
   Tpadded_array predictions;
   std::vector<char> ties;  // laid out like the predictions
   std::vector<Tthread_times> thread_times;

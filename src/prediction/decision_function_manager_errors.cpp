@@ -1,4 +1,4 @@
-// The test errors of a run. Samples without a label cost nothing, but count in the size of the test set.
+// The test errors of a run. Samples without a label add no loss, but count in the size of the test set.
 
 #include <algorithm>
 #include <tuple>
@@ -51,7 +51,7 @@ void check_binary_labels(const Tdataset& test_data, std::span<const int> trainin
     flush_exit(ERROR_DATA_MISMATCH, "Binary classification labels of train and test file do not match.");
 }
 
-// The negative and the positive label. A single class gets a partner, as -1 and +1 would get each other.
+// The negative and the positive label. If there is only one class, the other is made up at the distance of -1 from +1.
 std::pair<double, double> two_classes_of(std::span<const int> labels) {
   const double first = labels[0];
   if (labels.size() > 1) return {first, labels[1]};
@@ -106,7 +106,8 @@ class Tdecision_function_manager::Ttest_errors {
     std::size_t first_entry;  // of its predictions and ties
   };
 
-  // Bare values of tasks that were trained on -1 and +1 in the place of their two labels.
+  // Whether the predictions are bare values of tasks that were trained on -1 and +1 instead of their own two labels.
+  // The test labels must then be changed in the same way.
   bool predicts_on_changed_labels() const {
     const Tworking_set_control& control = division.get_working_set_control();
     return manager.vote_control.scenario == VOTE_REGRESSION && control.classification && !control.is_multi_class() &&

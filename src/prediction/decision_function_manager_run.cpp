@@ -13,7 +13,7 @@ namespace nimbar {
 
 namespace {
 
-// The most frequent label of the cell is its larger one, which training took for +1.
+// +1 if the most frequent label of the cell is its larger one, which training took for +1.
 int default_vote_of(const Tlabel_triple& labels) { return labels.second == labels.first.second ? 1 : -1; }
 
 }  // namespace
@@ -89,7 +89,7 @@ void Tdecision_function_manager::thread_entry() {
   thread_times[thread_id()].finish = wall_time();
 }
 
-// Tasks with cells of their own go separate ways: in all of them at once, hardly two samples would share a route.
+// Parties are formed per group of tasks. Across all tasks, hardly any two samples would have all their cells in common.
 std::vector<Tparty> Tdecision_function_manager::form_parties(const Tthread_chunk& chunk) {
   const Tstopwatch watch(test_info.data_cell_assign_time, is_first_thread());
   std::vector<Tparty> parties;

@@ -146,7 +146,7 @@ void Tdecision_function_manager::make_final_predictions(const Tthread_chunk& chu
     make_final_predictions_most(chunk);
 }
 
-// Of the labels that most tasks predict, the smallest.
+// The label that most tasks predict; in a tie, the smallest.
 void Tdecision_function_manager::make_final_predictions_most(const Tthread_chunk& chunk) {
   std::vector<double> labels;
   for (const Ttask_labels& task : task_labels)

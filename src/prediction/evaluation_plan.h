@@ -7,9 +7,14 @@
 
 namespace nimbar {
 
-// The sums of several kernel expansions, turned inside out so that nothing is computed twice: their distinct support
-// vectors; for each of these the kernels that are applied to its distance; and for each such kernel value the terms
-// that it enters. Making a plan takes time in proportion to its terms, and reuses the memory of the one before.
+// The order in which to evaluate several decision functions, each a sum of terms coefficient * k(x, support vector), so
+// that no distance and no kernel value is computed twice:
+//
+//     for each distinct support vector             compute its distance from x
+//       for each kernel that is used with it       compute the kernel value
+//         for each term with that kernel value     add the term to its function
+//
+// Making a plan takes time in proportion to its terms, and reuses the memory of the one before.
 class Tevaluation_plan {
  public:
   struct Tterm {
@@ -20,13 +25,14 @@ class Tevaluation_plan {
 
   explicit Tevaluation_plan(unsigned training_set_size) : position_of_SV(training_set_size, absent) {}
 
-  // Of the `chosen` among the functions, where function d has kernel number kernel_of_function[d].
+  // Plans for functions[d] with d in `chosen`. Functions with the same kernel_of_function[d] have the same kernel.
   void make(std::span<const unsigned> chosen, std::span<const Tsvm_decision_function> functions,
             std::span<const unsigned> kernel_of_function);
 
   std::span<const unsigned> SVs() const { return SVs_; }
 
-  // The kernel values are numbered support vector after support vector. The position may be the number of these.
+  // The kernel values are numbered consecutively: those of SVs()[s] run from first_value_of(s) up to, but not
+  // including, first_value_of(s + 1).
   std::size_t first_value_of(unsigned SV_position) const { return first_value_of_SV[SV_position]; }
   std::size_t number_of_values() const { return first_value_of_SV.back(); }
   unsigned kernel_of(std::size_t value) const { return terms[first_term_of_value[value]].kernel; }

@@ -6,23 +6,24 @@
 
 namespace nimbar {
 
-// Test samples that go to the same cells in each of these tasks.
+// Test samples that lie in the same cells of each of the listed tasks. They need the same decision functions, and so
+// can be evaluated together.
 struct Tparty {
   std::span<const unsigned> tasks;
   std::vector<unsigned> test_samples;
 };
 
-// Who votes on a party: the cells that hold it, and their decision functions of positive weight. A cell without such a
-// function is left out.
+// The cells that the samples of a party lie in, task by task, and those decision functions of these cells that have a
+// positive weight in the vote. A cell without such a function is left out.
 struct Troute {
   struct Tcell {
-    // Its part of `functions`.
+    // The cell has functions[start] to functions[stop - 1].
     unsigned start;
     unsigned stop;
     int default_vote;  // -1 or +1, for when its folds are tied
   };
 
-  // Of tasks[k].
+  // The cells of tasks[k].
   std::span<const Tcell> cells_of_task(unsigned k) const {
     return {cells.data() + first_cell_of_task[k], cells.data() + first_cell_of_task[k + 1]};
   }

@@ -37,7 +37,7 @@ void Tsvm_decision_function_manager::read_hierarchical_kernel_info_from_df_file_
   if (size() > 0) read_hierarchy(get_decision_function(task, cell, 0).hierarchical_kernel_info_filename);
 }
 
-// Into fresh settings, because those that were made consistent once would keep the raw types of the file.
+// Reads into fresh settings: `make_consistent` acts only once on an object, and must act on what the file says.
 void Tsvm_decision_function_manager::read_hierarchy(const std::string& filename) {
   if (filename.empty()) return;
   Tkernel_control hierarchy{.hierarchical_kernel_info_read_filename = filename};

@@ -11,8 +11,9 @@
 namespace nimbar {
 
 // Evaluates the decision functions as kernel expansions. However many folds, cells and tasks share a support vector, a
-// test sample costs one distance to it, and one kernel value per width. Only tasks that route samples differently share
-// nothing: what they would save is far less than what they gain by taking the samples of each cell together.
+// test sample costs one distance to it, and one kernel value per width. The exception are tasks whose cells have
+// different centres. They are evaluated apart, since batches of samples from one cell save more time than shared
+// distances would.
 //
 // A function is evaluated with the kernel type that it carries. A hierarchy is common to all of them: it is read from
 // the file that they name, or comes from `replace_kernel_control`.
@@ -37,7 +38,7 @@ class Tsvm_decision_function_manager : public Tdecision_function_manager {
  private:
   class Tevaluator;
 
-  // What the evaluation has taken one thread. Candidates are the values that would be computed if nothing was shared.
+  // What the evaluation has taken one thread. Candidates are the values that would be computed without sharing.
   struct Tcosts {
     double plan_time = 0.0;
     double pre_kernel_time = 0.0;
@@ -61,7 +62,7 @@ class Tsvm_decision_function_manager : public Tdecision_function_manager {
 
   Tkernel_control kernel_control;
 
-  // Of the current run.
+  // The state of the current run.
   std::vector<Tkernel_function> kernels;  // the distinct ones among the functions that vote
   std::vector<unsigned> gamma_index;      // the position in `kernels` of each such function
   std::vector<Tdataset> hierarchical_training_sets;

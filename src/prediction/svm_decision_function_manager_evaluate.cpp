@@ -1,6 +1,7 @@
 // The test samples of a batch lie side by side in the lanes of the vector loops. A row holds one number for each of
-// them: its pre-kernel value to one support vector, one kernel value, or the value of one function. No sum runs across
-// the lanes, so a value does not depend on the company that its sample is in.
+// them: its pre-kernel value (usually the squared distance) to one support vector, one kernel value, or the value of
+// one function. No sum runs across the lanes, so the value of a sample does not depend on which others are in its
+// batch.
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ unsigned batch_length_for(unsigned dim) {
   return shortest * std::clamp(cached_coordinates / shortest / std::max(dim, 1U), 1U, 4U);
 }
 
-// The support vectors pass through the stages in tiles of so many pre-kernel values.
+// Support vectors are taken in tiles of this many pre-kernel values, which stay in the cache until they are used.
 constexpr unsigned tile_entries = 4096;
 
 // Rows of one length, in memory that is reused.

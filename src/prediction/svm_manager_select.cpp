@@ -65,7 +65,7 @@ struct Tsvm_manager::Tselection_run {
   Tfile sol_train_file{};
   std::vector<Tgrid> grids_from_file{};
 
-  // They are collected as they come, since the counts in an auxiliary file deserve no memory in advance.
+  // Grows cell by cell, so that a damaged count in an auxiliary file cannot cause a huge allocation.
   std::vector<Tsvm_decision_function> functions{};
   unsigned functions_per_cell = 0;
 };

@@ -17,7 +17,7 @@ void check_finite(const Tdataset& data, const char* purpose) {
       flush_exit(ERROR_DATA_MISMATCH, "%s sample %d has a label or a coordinate that is NaN or infinite.", purpose, i);
 }
 
-// However the two are stored: a full solution file turns sparse samples into dense ones.
+// Compares values, whether stored dense or sparse: a full solution file turns sparse samples into dense ones.
 bool is_same_sample(const Tsample& x, const Tsample& y) {
   bool same = x.label == y.label;
   x.for_each_stored([&](unsigned j, double value) { same = same && y.coord(j) == value; });

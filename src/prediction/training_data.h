@@ -20,12 +20,12 @@ class Ttraining_data {
   const Tscaling& scaling() const { return scaling_; }
   unsigned dim() const { return dim_; }
 
-  // Refuses samples that no kernel can be computed on, as do the two that scale.
+  // All three refuse samples that are not finite, or too large for their distances to be finite.
   void check_values() const;
   Ttraining_data scaled_by(const Tscaling& new_scaling) const;
   Ttraining_data scaled_onto_unit_cube() const;
 
-  // Whether what was trained on one of the two holds for the other.
+  // Whether samples and scaling agree, so that a model trained on one of the two is valid for the other.
   bool is_same_as(const Ttraining_data& other) const;
 
   // All values must be finite. A dense sample names its coordinates by their positions alone, so it must have as many
