@@ -11,7 +11,7 @@
 namespace nimbar {
 
 // Evaluates the decision functions as kernel expansions. However many folds, cells and tasks share a support vector, a
-// test sample costs one distance to it, and one kernel value per width. The exception are tasks whose cells have
+// test sample costs one distance to it, and one kernel value per width. The exceptions are tasks whose cells have
 // different centres. They are evaluated apart, since batches of samples from one cell save more time than shared
 // distances would.
 //
