@@ -9,6 +9,7 @@
 #include "foundation/data/distances.h"
 #include "foundation/simd/vector_loops.h"
 #include "foundation/stopwatch.h"
+#include "kernel/settings/loss_control.h"
 #include "prediction/evaluation_plan.h"
 #include "prediction/svm_decision_function_manager.h"
 
@@ -125,8 +126,7 @@ class Tsvm_decision_function_manager::Tevaluator {
   void clip() {
     for (unsigned f = 0; f < functions.size(); f++) {
       const double bound = manager.decision_functions[functions[f]].clipp_value;
-      if (bound > 0.0)
-        for (double& value : std::span(evaluations[f], batch.size())) value = std::clamp(value, -bound, bound);
+      for (double& value : std::span(evaluations[f], batch.size())) value = clipped(value, bound);
     }
   }
 

@@ -21,7 +21,7 @@ class Tchunks {
     length = size / (size / longest + 1) + 1;
   }
 
-  unsigned count() const { return (size + length - 1) / length; }
+  unsigned count() const { return divided_upwards(size, length); }
   std::size_t start(unsigned chunk) const { return std::min(chunk * length, size); }
   Tsubset_info positions(unsigned chunk) const { return positions_between(start(chunk), start(chunk + 1)); }
 
