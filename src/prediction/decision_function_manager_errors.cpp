@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "cross_validation/grid.h"
 #include "foundation/console.h"
 #include "foundation/large_vector.h"
 #include "kernel/loss_function.h"
@@ -168,7 +169,7 @@ class Tdecision_function_manager::Ttest_errors {
   // The error on the class that is to be detected. That on the NPL class is the false-alarm rate.
   Tsvm_train_val_info compute_NPL_error_for_task(const Tloss_control& loss, unsigned slot, int npl_class) const {
     Tsvm_train_val_info errors = compute_two_class_error_for_task(loss, slot);
-    errors.val_error = npl_class == -1 ? errors.pos_val_error : errors.neg_val_error;
+    errors.val_error = detection_error(errors, npl_class);
     return errors;
   }
 
