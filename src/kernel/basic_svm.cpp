@@ -54,7 +54,6 @@ void Tbasic_svm::take_fold(Tkernel* training, Tkernel* validation) {
   training_kernel = training;
   validation_kernel = validation;
   training_set_size = training->get_row_set_size();
-  training_set_size_aligned = padded_length(training_set_size);
   validation_set_size = validation->get_col_set_size();
 
   training_label_ALGD = training->get_row_labels_ALGD();

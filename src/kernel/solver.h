@@ -22,7 +22,6 @@ class Tsolver : public Tthread_manager_base {
   Tkernel* training_kernel = nullptr;
   Tkernel* validation_kernel = nullptr;  // rows: training samples, columns: validation samples
   unsigned training_set_size = 0;
-  unsigned training_set_size_aligned = 0;
   unsigned validation_set_size = 0;
 
   double stop_eps = 0.0;  // of the current run
