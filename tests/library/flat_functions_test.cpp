@@ -143,6 +143,19 @@ TEST(FlatFunctions, RefusedOptionsAreReportedAndLeaveTheModelAlone) {
   EXPECT_EQ(model.test(wave).predictions, before);
 }
 
+TEST(FlatFunctions, TestReadsItsOptionsBeforeItLooksForTheModelOrTheData) {
+  Targuments words("-v 9 9");
+  double* errors = nullptr;
+  const int unknown = 1 << 30;
+  const std::string report = output_of([&] {
+    EXPECT_EQ(nimbar_svm_test(unknown, words.argc(), words.argv(), nullptr, 0, 0, nullptr, &errors), nullptr);
+  });
+  EXPECT_TRUE(contains(report, "-v <weighted> <scenario>"));
+  EXPECT_TRUE(report.ends_with("nimbar_svm_test program -v 9 9 \nnimbar_svm_test problems with command args\n"))
+      << report;
+  EXPECT_EQ(errors, nullptr);
+}
+
 TEST(FlatFunctions, EveryFailureEndsInAMessageAndTheFailureValue) {
   const Tmodel model(wave, "LS"), untrained(wave, "LS");
   model.learn();

@@ -147,7 +147,15 @@ Tresult_block run_selection(int handle, const Tcall& call) {
   return block_of_selection(svm, parser.select_control.weight_number);
 }
 
-Tresult_block run_test(int handle, const Tcall& call, const Tdataset& test_set, double** errors) {
+// The host's test samples, row by row, and their labels if it has them.
+struct Ttest_data {
+  const double* coordinates;
+  unsigned size;
+  unsigned dim;
+  const double* labels;
+};
+
+Tresult_block run_test(int handle, const Tcall& call, const Ttest_data& data, double** errors) {
   Tcommand_line_parser_svm_test parser;
   if (!call.parse(parser)) return nullptr;
 
@@ -156,6 +164,10 @@ Tresult_block run_test(int handle, const Tcall& call, const Tdataset& test_set, 
              svm.dim(), svm.size(), svm.decision_functions_size(), handle);
   call.display(1);
 
+  if (data.coordinates == nullptr || data.size == 0 || data.dim == 0)
+    flush_exit(ERROR_DATA_MISMATCH, "No test data provided!");
+  required(errors, "a place for the test errors");
+  const Tdataset test_set(data.coordinates, data.size, data.dim, data.labels);
   Tsvm_full_test_info info;
   svm.test(test_set, parser.test_control, info);
   display_errors(info, parser.test_control.vote_control);
@@ -186,8 +198,6 @@ double* nimbar_svm_test(int handle, int argc, char** argv, const double* test_da
                         const double* labels, double** errors) {
   const char* name = __func__;
   return guarded(name, nullptr, [&] {
-    if (test_data == nullptr || test_size == 0 || dim == 0) flush_exit(ERROR_DATA_MISMATCH, "No test data provided!");
-    required(errors, "a place for the test errors");
-    return run_test(handle, Tcall(name, argc, argv), Tdataset(test_data, test_size, dim, labels), errors).release();
+    return run_test(handle, Tcall(name, argc, argv), {test_data, test_size, dim, labels}, errors).release();
   });
 }
