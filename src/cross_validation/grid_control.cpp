@@ -107,7 +107,14 @@ void Tgrid_control::scale_endpoints(const Tfold_control& fold_control, unsigned 
 void Tgrid_control::read_from_file(FILE* fp) {
   visit_record(*this, Trecord_reader{fp});
   const bool can_be_sorted = std::ranges::none_of(lambda_list, [](double value) { return std::isnan(value); });
-  check_file_content(has_points() && can_be_sorted, fp);
+  const auto counts_its_list = [](unsigned steps, const std::vector<double>& list) {
+    return list.empty() || steps == list.size();
+  };
+  const bool lists_are_counted = counts_its_list(gamma_steps, gamma_list) &&
+                                 counts_its_list(lambda_steps, lambda_list) &&
+                                 counts_its_list(weight_steps, weight_list);
+  const bool weighs_a_class = weight_steps > 1 || !weight_list.empty() || min_weight > 0.0 || max_weight > 0.0;
+  check_file_content(has_points() && can_be_sorted && lists_are_counted && weighs_a_class, fp);
 }
 
 }  // namespace nimbar

@@ -117,8 +117,12 @@ TEST(GridControl, ReadsItsRecordBack) {
                               .scale_lambda = false};
   EXPECT_EQ(record_of(control), record);
   EXPECT_EQ(record_of(record_from<Tgrid_control>(record)), record);
-  EXPECT_TRUE(
-      is_corrupted("0 1 1 0  1 1 1 0  1 0 0 1 1 0  1 0 1", [](FILE* fp) { Tgrid_control().read_from_file(fp); }));
+  const auto read = [](FILE* fp) { Tgrid_control().read_from_file(fp); };
+  EXPECT_TRUE(is_corrupted("0 1 1 0  1 1 1 0  1 0 0 1 1 0  1 0 1", read));
+  // A list of two gammas on an axis of three, and a single pair of weights in which no class counts.
+  EXPECT_TRUE(is_corrupted("7 0.001 0.1 0\n3 0.2 5 2\n3.0 0.5\n4 1 0 0.25 0.75 0\n0 0 1\n", read));
+  EXPECT_TRUE(is_corrupted("7 0.001 0.1 0\n2 0.2 5 0\n1 0 0 0 0 0\n0 0 1\n", read));
+  EXPECT_FALSE(is_corrupted("7 0.001 0.1 0\n2 0.2 5 0\n1 0 0 0 1 0\n0 0 1\n", read));
 }
 
 }  // namespace

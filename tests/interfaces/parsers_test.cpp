@@ -154,7 +154,7 @@ TEST_F(TrainParser, RefusesArgumentsThatAreMissingOrOutOfRange) {
                          "-k 0 1 1 1",  "-k 0 1 2 0 1 1", "-l [ 1 ] 2", "-l 0 1 1",     "-L 1",       "-L 0 -1 0.3",
                          "-L 0 -2",     "-P 7",           "-P 3 0",     "-P 6 9 0 0 1", "-r -2",      "-s -0.5",
                          "-s 1 0",      "-S 6",           "-S 2 101",   "-T -2",        "-T 100000",  "-w [ 0.5 1 ]",
-                         "-w 0.5 1.5",  "-W 3 5"});
+                         "-w 0.5 1.5",  "-w 0 0",         "-w 0 0 1",   "-L 3 -1 0 0",  "-W 3 5"});
 }
 
 TEST_F(TrainParser, ReadsGridsByEndPointsOrLists) {
@@ -173,6 +173,16 @@ TEST_F(TrainParser, ReadsGridsByEndPointsOrLists) {
   EXPECT_EQ(std::tie(lists.gamma_steps, lists.lambda_steps, lists.weight_steps), std::tuple(3u, 1u, 2u));
   EXPECT_TRUE(lists.interpret_as_C && lists.swap_weights);
   EXPECT_EQ(weight_display_mode, DISPLAY_WEIGHTS_AND_CLASS_ERRORS);
+}
+
+TEST_F(TrainParser, EndPointsAfterAListLeaveTheListAndItsLength) {
+  const Tgrid_control kept =
+      train("-g [ 0.5 1 2 ] -g 2 0.2 5 -l [ 0.1 0.01 ] -l 3 0.1 1 -w [ 0.4 0.2 ] -w 0 0 5").grid_control;
+  EXPECT_EQ(kept.gamma_list, (std::vector{0.5, 1.0, 2.0}));
+  EXPECT_EQ(kept.lambda_list, (std::vector{0.1, 0.01}));
+  EXPECT_EQ(kept.weight_list, (std::vector{0.2, 0.4}));
+  EXPECT_EQ(std::tie(kept.gamma_steps, kept.lambda_steps, kept.weight_steps), std::tuple(3u, 2u, 2u));
+  for (unsigned k = 0; k < 3; k++) EXPECT_EQ(kept.compute_gamma(k), kept.gamma_list[k]);
 }
 
 TEST_F(TrainParser, ReadsSearchFoldsAndSolver) {
@@ -281,7 +291,7 @@ TEST_F(TestParser, TheVoteDecidesAboutTheNplClassAndTheRocStyle) {
     const Tvote_control& vote = parser.test_control.vote_control;
     EXPECT_EQ(std::tie(vote.weighted, vote.scenario, vote.npl_class, parser.display_roc_style), expected) << line;
   }
-  expect_refused(test, {"-v 1", "-v 1 3", "-v 1 2 0", "-o 2", "-L 7", "-L 0 0.5"});
+  expect_refused(test, {"-v 1", "-v 1 3", "-v 1 2 0", "-o 2", "-L 7", "-L 0 0.5", "-L 4 0 0"});
 }
 
 TEST_F(TestParser, WeightsOfTheLossReplaceThoseFromTraining) {

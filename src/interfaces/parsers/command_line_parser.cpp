@@ -68,6 +68,7 @@ void Tcommand_line_parser::read_loss_weights(unsigned code) {
   if (!has_weights || !next_parameter_is_number()) return;
   loss_control.neg_weight = get_next_number(code, 0.0, no_limit);
   loss_control.pos_weight = get_next_number(code, 0.0, no_limit);
+  require(loss_control.neg_weight > 0.0 || loss_control.pos_weight > 0.0, code);
   loss_weights_set = true;
 }
 

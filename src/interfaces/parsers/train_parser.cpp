@@ -26,6 +26,13 @@ void reset_weights(Tgrid_control& grid) {
   grid.weight_list.clear();
 }
 
+// A grid or pair form leaves a list given earlier in force, and so the axis keeps the length of the list.
+void keep_list_counts(Tgrid_control& grid) {
+  if (!grid.gamma_list.empty()) grid.gamma_steps = grid.gamma_list.size();
+  if (!grid.lambda_list.empty()) grid.lambda_steps = grid.lambda_list.size();
+  if (!grid.weight_list.empty()) grid.weight_steps = grid.weight_list.size();
+}
+
 bool is_regression_loss(unsigned loss) {
   return loss == LEAST_SQUARES_LOSS || loss == WEIGHTED_LEAST_SQUARES_LOSS || loss == PINBALL_LOSS;
 }
@@ -77,19 +84,18 @@ void Tcommand_line_parser_svm_train::read_folds(Tfold_control& folds) {
 void Tcommand_line_parser_svm_train::read_gammas(Tgrid_control& grid) {
   if (next_parameter_equals('[')) {
     grid.gamma_list = get_next_positive_list(HELP_GAMMAS, no_limit);
-    grid.gamma_steps = grid.gamma_list.size();
   } else {
     grid.gamma_steps = get_next_count(HELP_GAMMAS);
     grid.min_gamma_unscaled = get_next_number_above(HELP_GAMMAS, 0.0);
     grid.max_gamma_unscaled = get_next_number_above(HELP_GAMMAS, 0.0);
     if (next_parameter_is_number()) grid.scale_gamma = get_next_bool(HELP_GAMMAS);
   }
+  keep_list_counts(grid);
 }
 
 void Tcommand_line_parser_svm_train::read_lambdas(Tgrid_control& grid) {
   if (next_parameter_equals('[')) {
     grid.lambda_list = get_next_positive_list(HELP_LAMBDAS, no_limit);
-    grid.lambda_steps = grid.lambda_list.size();
     if (next_parameter_is_number()) grid.interpret_as_C = get_next_bool(HELP_LAMBDAS);
   } else {
     grid.lambda_steps = get_next_count(HELP_LAMBDAS);
@@ -97,6 +103,7 @@ void Tcommand_line_parser_svm_train::read_lambdas(Tgrid_control& grid) {
     grid.max_lambda = get_next_number_above(HELP_LAMBDAS, 0.0);
     if (next_parameter_is_number()) grid.scale_lambda = get_next_bool(HELP_LAMBDAS);
   }
+  keep_list_counts(grid);
 }
 
 std::vector<double> Tcommand_line_parser_svm_train::get_next_positive_list(unsigned code, double max) {
@@ -110,6 +117,7 @@ void Tcommand_line_parser_svm_train::read_weights(Tgrid_control& grid) {
     read_weight_list(grid);
   else
     read_weight_range(grid);
+  keep_list_counts(grid);
   if (grid.weight_steps > 1) weight_display_mode = DISPLAY_WEIGHTS_AND_CLASS_ERRORS;
 }
 
@@ -117,7 +125,6 @@ void Tcommand_line_parser_svm_train::read_weight_list(Tgrid_control& grid) {
   grid.weight_list = get_next_positive_list(HELP_WEIGHTS, 1.0);
   std::sort(grid.weight_list.begin(), grid.weight_list.end());
   require(grid.weight_list.back() < 1.0, HELP_WEIGHTS);
-  grid.weight_steps = grid.weight_list.size();
   if (next_parameter_is_number()) grid.swap_weights = get_next_bool(HELP_WEIGHTS);
 }
 
@@ -127,6 +134,9 @@ void Tcommand_line_parser_svm_train::read_weight_range(Tgrid_control& grid) {
   if (next_parameter_is_number()) grid.weight_steps = get_next_count(HELP_WEIGHTS);
   if (next_parameter_is_number()) grid.geometric_weights = get_next_bool(HELP_WEIGHTS);
   if (next_parameter_is_number()) grid.swap_weights = get_next_bool(HELP_WEIGHTS);
+  // One step without a list makes the two values the weights of the classes, and with both at 0 no error would count.
+  const bool weighs_a_class = grid.min_weight > 0.0 || grid.max_weight > 0.0;
+  require(weighs_a_class || grid.weight_steps > 1 || !grid.weight_list.empty(), HELP_WEIGHTS);
 }
 
 void Tcommand_line_parser_svm_train::read_initialization(Tsvm_solver_control& solver) {
