@@ -23,11 +23,11 @@ Tkeys keys_of(const Tinfo& info) {
   return {info.val_error, info.pos_val_error, info.neg_val_error, info.SVs, info.train_iterations};
 }
 
-// A log line in which every column holds its own number, from 1 to 36.
-std::string numbered_line(int first_column = 1) {
+// A log line in which every column holds its own number, from 1 to 36. The reals have the decimals given.
+std::string numbered_line(int first_column = 1, const std::string& decimals = ".000000000000000") {
   std::string line;
   for (int column = first_column; column <= 36; column++)
-    line += std::to_string(column) + (column > 22 && column < 34 ? " " : ".000000000000000  ");
+    line += std::to_string(column) + (column > 22 && column < 34 ? " " : decimals + "  ");
   return line + "\n";
 }
 
@@ -89,15 +89,30 @@ TEST(TrainValInfo, CountersStopAtTheEndOfTheirRange) {
 }
 
 TEST(TrainValInfo, ReadsALogLineButKeepsItsHyperParameters) {
-  const std::string one = "1.000000000000000  ";
-  Tinfo info = record_from<Tinfo>(numbered_line());
-  EXPECT_EQ(record_of(info), one + one + one + one + numbered_line(5));
-  EXPECT_EQ(std::tuple(info.kernel_cache_hit_rate, info.pre_kernel_cache_hit_rate), std::tuple(15.0, 16.0));
-  EXPECT_TRUE(is_corrupted(numbered_line(30), [](FILE* fp) { Tinfo().read_from_file(fp); }));
+  for (const std::string decimals : {".000000000000000", ""}) {
+    Tinfo info = record_from<Tinfo>(numbered_line(1, decimals));
+    EXPECT_EQ(record_of(info), "1  1  1  1  " + numbered_line(5, ""));
+    EXPECT_EQ(std::tuple(info.kernel_cache_hit_rate, info.pre_kernel_cache_hit_rate), std::tuple(15.0, 16.0));
+    EXPECT_TRUE(is_corrupted(numbered_line(30, decimals), [](FILE* fp) { Tinfo().read_from_file(fp); }));
 
-  info.clear();
-  EXPECT_TRUE(contains(record_of(info), "0.000000000000000  0 0 0 0 0 -1 0 0 -1 0 0 34.0"));
-  EXPECT_EQ(info.displaystring(DISPLAY_DETAILED), Tinfo().displaystring(DISPLAY_DETAILED));
+    info.clear();
+    EXPECT_TRUE(contains(record_of(info), "  0  0 0 0 0 0 -1 0 0 -1 0 0 34  35  36  \n"));
+    EXPECT_EQ(info.displaystring(DISPLAY_DETAILED), Tinfo().displaystring(DISPLAY_DETAILED));
+  }
+}
+
+// A selection from the log compares means of these values, so that one digit too few can change its choice.
+TEST(TrainValInfo, WritesTheDigitsThatReadBackAsTheSameValues) {
+  Tinfo info;
+  std::tie(info.val_error, info.neg_val_error, info.pos_val_error) = std::tuple(0.1 + 0.2, 1.0 / 3.0, 1e-20);
+  std::tie(info.gamma, info.train_time, info.opt) = std::tuple(1e-300, 2.5, 1.0 / 7.0);
+  const std::string line = record_of(info);
+  EXPECT_TRUE(line.starts_with("1e-300  1  1  1  ")) << line;
+  EXPECT_TRUE(contains(line, "  0.30000000000000004  0.3333333333333333  1e-20  ")) << line;
+
+  const Tinfo read = record_from<Tinfo>(line);
+  EXPECT_EQ(std::tuple(read.val_error, read.neg_val_error, read.pos_val_error, read.train_time, read.opt),
+            std::tuple(info.val_error, info.neg_val_error, info.pos_val_error, info.train_time, info.opt));
 }
 
 TEST(TrainValInfo, ShowsAsMuchAsTheModeAndLevelAskFor) {

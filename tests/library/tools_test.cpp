@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "library/host.h"
@@ -20,6 +21,39 @@ bool run_tool(const Tscratch_folder& folder, const std::string& arguments) {
   return std::system(("cd '" + folder.path() + "' && '" TOOLS_DRIVER "' " + arguments).c_str()) == 0;
 }
 
+// Trains, selects and tests as the handle is set up to, in three processes that share only files. The predictions end
+// up in the file "results".
+bool run_stages(const Tscratch_folder& folder, const Tmodel& model, const Tsamples& training,
+                const Tsamples& test_set) {
+  folder.write("train.csv", csv_of(training));
+  folder.write("test.csv", csv_of(test_set));
+  return run_tool(folder, "train" + model.line(1) + " train.csv train.log") &&
+         run_tool(folder, "select" + model.line(2) + " train.csv train.log select.log model.sol") &&
+         run_tool(folder, "test" + model.line(3) + " train.csv model.sol test.csv test.log results");
+}
+
+testing::AssertionResult agree(const std::string& results, const Trows& predictions) {
+  std::istringstream values(results);
+  for (unsigned i = 0; i < predictions.size(); i++)
+    for (unsigned slot = 0; slot < predictions[i].size(); slot++) {
+      double value = 0.0;
+      if (!(values >> value)) return testing::AssertionFailure() << "results end before sample " << i;
+      if (!(std::abs(value - predictions[i][slot]) <= 1e-9))
+        return testing::AssertionFailure()
+               << "sample " << i << " slot " << slot << ": " << value << " for " << predictions[i][slot];
+    }
+  return testing::AssertionSuccess();
+}
+
+// Points of a 4 x 4 lattice, most of them taken many times, in two halves that overlap. The errors of the folds are
+// then a few small fractions, and different grid points have means that are mathematically equal.
+Tsamples on_lattice(unsigned size, unsigned seed) {
+  Tsamples samples = samples_of(
+      [](double x, double, double noise) { return std::floor(4 * x) + 1.2 * noise > 1.6 ? 1 : -1; }, size, seed);
+  for (double& coordinate : samples.coordinates) coordinate = std::floor(4 * coordinate);
+  return samples;
+}
+
 // A selection from files trains the chosen grid points anew, and so the handle is made to.
 TEST(Tools, ThreeProcessesPredictWhatOneHandleDoes) {
   const Tsamples training = samples_of(three_regions, 150), test_set = samples_of(three_regions, 100, 2);
@@ -29,11 +63,7 @@ TEST(Tools, ThreeProcessesPredictWhatOneHandleDoes) {
   model.learn();
 
   const Tscratch_folder folder;
-  folder.write("train.csv", csv_of(training));
-  folder.write("test.csv", csv_of(test_set));
-  ASSERT_TRUE(run_tool(folder, "train" + model.line(1) + " train.csv train.log"));
-  ASSERT_TRUE(run_tool(folder, "select" + model.line(2) + " train.csv train.log select.log model.sol"));
-  ASSERT_TRUE(run_tool(folder, "test" + model.line(3) + " train.csv model.sol test.csv test.log results"));
+  ASSERT_TRUE(run_stages(folder, model, training, test_set));
 
   // Their solution file ends with the decision functions, and leaves the configuration of a handle alone.
   const Tmodel reader(training, "MC OvA_ls");
@@ -42,15 +72,27 @@ TEST(Tools, ThreeProcessesPredictWhatOneHandleDoes) {
   EXPECT_EQ(length, 0);
   EXPECT_EQ(reader.get("FOLDS"), "2");
 
-  std::istringstream results(folder.read("results"));
   const Trows in_memory = model.test(test_set).predictions, from_file = reader.test(test_set).predictions;
+  ASSERT_EQ(in_memory.at(0).size(), 1 + 3);
+  EXPECT_TRUE(agree(folder.read("results"), in_memory));
   for (unsigned i = 0; i < test_set.size(); i++)
-    for (unsigned slot = 0; slot < 1 + 3; slot++) {
-      double of_processes = 0.0;
-      ASSERT_TRUE(results >> of_processes);
-      ASSERT_NEAR(of_processes, in_memory[i][slot], 1e-9);
-      ASSERT_NEAR(from_file[i][slot], in_memory[i][slot], 1e-9);
-    }
+    for (unsigned slot = 0; slot < 1 + 3; slot++) ASSERT_NEAR(from_file[i][slot], in_memory[i][slot], 1e-9);
+}
+
+// Here several grid points have mean errors that are equal on paper. A selection in memory settles their tie by the
+// last bits of the means, or by its further keys. Errors rounded in the log would give those means other last bits.
+TEST(Tools, ThreeProcessesBreakTiesOfEqualMeansAsOneHandleDoes) {
+  const Tsamples training = on_lattice(60, 3), test_set = on_lattice(30, 103);
+  for (const std::string select_method : {"0", "1"}) {
+    SCOPED_TRACE("select method " + select_method);
+    const Tmodel model(training, "MC", {{"GAMMA_STEPS", "5"}, {"LAMBDA_STEPS", "5"}, {"FOLDS", "5"}});
+    model.set("RETRAIN_METHOD", select_method);
+    model.learn();
+
+    const Tscratch_folder folder;
+    ASSERT_TRUE(run_stages(folder, model, training, test_set));
+    EXPECT_TRUE(agree(folder.read("results"), model.test(test_set).predictions));
+  }
 }
 
 }  // namespace

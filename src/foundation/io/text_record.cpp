@@ -146,7 +146,7 @@ void file_write(FILE* fp, const std::vector<double>& values, const char* format,
 void file_write_eol(FILE* fp) { file_write_bytes(fp, "\n"); }
 
 void Trecord_writer::write(double value, const char* separator) const {
-  if (std::abs(value) < exact_below && !survives_15_decimals(value))
+  if (all_digits || (std::abs(value) < exact_below && !survives_15_decimals(value)))
     file_write_exact(fp, value, " ");
   else
     file_write(fp, value, record_format, "");

@@ -78,6 +78,9 @@ struct Trecord_writer {
   // For fields that mean something however small they are: below this magnitude, a double that 15 decimals would
   // change is written with all its digits.
   double exact_below = 0.0;
+  // For records whose values are compared again after a trip through a file: every double is written with the shortest
+  // digits that read back as the very same value.
+  bool all_digits = false;
 
   template <class... Tfields>
   void operator()(const Tfields&... fields) const {

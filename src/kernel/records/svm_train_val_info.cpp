@@ -133,7 +133,7 @@ void Tsvm_train_val_info::display(unsigned mode, unsigned level) const {
 
 void Tsvm_train_val_info::write_to_file(FILE* fp) const {
   Ttrain_val_info::write_to_file(fp);
-  visit_record(*this, Trecord_writer{fp});
+  visit_record(*this, Trecord_writer{.fp = fp, .all_digits = true});
 }
 
 void Tsvm_train_val_info::read_from_file(FILE* fp) {

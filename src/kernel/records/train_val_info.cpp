@@ -185,8 +185,8 @@ std::string Ttrain_val_info::displaystring_time(unsigned mode) const {
 }
 
 void Ttrain_val_info::write_to_file(FILE* fp) const {
-  // A selection must be able to tell the errors on tiny labels apart.
-  const Trecord_writer write{fp, val_error > 0.0 && val_error < tiny_in_record ? tiny_in_record : 0.0};
+  // A selection from the log takes means of these errors, and must break their ties as a selection in memory does.
+  const Trecord_writer write{.fp = fp, .all_digits = true};
   for (const Tfield field : hyper_parameters) write(this->*field);
   visit_results(*this, write);
 }
