@@ -53,6 +53,23 @@ TEST(Solution, IsWrittenAlikeWithoutTheSampleNumbersOfASolver) {
   EXPECT_EQ(record_of(Tsvm_solution(lean)), record_of(solution));
 }
 
+// Fifteen decimals keep only a few digits of a tiny value, but all that matter of a class weight of the usual size.
+TEST(Solution, GivesAllTheirDigitsToTheTinyValuesOnly) {
+  Tsvm_solution empty;
+  empty.set_weights(1.0 / 3.0, 2.0 / 3.0);
+  EXPECT_EQ(record_of(empty), "0.000000000000000  0.000000000000000  0.333333333333333  0.666666666666667  0 \n\n");
+
+  Tsvm_solution tiny = function_of({{4, 1e-20 / 3.0}, {9, -2e-9 / 3.0}}, 1e-9 / 3.0);
+  tiny.set_weights(1e-9 / 3.0, 2.0 / 3.0);
+  const std::string record =
+      "3.3333333333333337e-10  0.000000000000000  3.3333333333333337e-10  0.666666666666667  2 \n"
+      "4:3.3333333333333333e-21  9:-6.666666666666667e-10  \n";
+  EXPECT_EQ(record_of(tiny), record);
+  const Tsvm_solution read = record_from<Tsvm_solution>(record);
+  EXPECT_EQ(terms_of(read), terms_of(tiny));
+  EXPECT_EQ(std::tuple(read.offset, read.neg_weight), std::tuple(tiny.offset, tiny.neg_weight));
+}
+
 TEST(Solution, HandsOverItsListsAndItsSizeWhenMoved) {
   Tsvm_decision_function source = function_of({{1, 0.5}}, 4.0);
   const double* const coefficients = source.coefficient.data();

@@ -9,8 +9,10 @@ namespace nimbar {
 namespace {
 
 template <class Self, class Tsize, class Visit>
-void visit_record(Self& self, Tsize& size, Visit visit) {
-  visit(self.offset, self.clipp_value, self.neg_weight, self.pos_weight, size, line_end);
+void visit_record(Self& self, Tsize& size, Visit visit, Visit visit_weights) {
+  visit(self.offset, self.clipp_value);
+  visit_weights(self.neg_weight, self.pos_weight);
+  visit(size, line_end);
 }
 
 }  // namespace
@@ -39,13 +41,19 @@ void Tsolution::set_weights(double new_neg_weight, double new_pos_weight) {
 
 void Tsolution::write_to_file(FILE* fp) const { write_scalars(Trecord_writer{fp}); }
 
-void Tsolution::write_scalars(const Trecord_writer& write) const { visit_record(*this, size_, write); }
+// The class weights keep their size whatever the labels are. Where the other values are written with all their digits
+// for tiny labels, the weights get these only if they are tiny themselves.
+void Tsolution::write_scalars(const Trecord_writer& write) const {
+  const Trecord_writer write_weights{.fp = write.fp, .exact_below = std::min(write.exact_below, tiny_in_record)};
+  visit_record(*this, size_, write, write_weights);
+}
 
 void Tsolution::read_from_file(FILE* fp) { resize(read_scalars(fp)); }
 
 unsigned Tsolution::read_scalars(FILE* fp) {
   unsigned announced_size = size_;
-  visit_record(*this, announced_size, Trecord_reader{fp});
+  const Trecord_reader read{fp};
+  visit_record(*this, announced_size, read, read);
   return announced_size;
 }
 
