@@ -61,15 +61,15 @@ class Tcv_manager : public Tthread_manager_active {
     Tcv_manager& manager;
   };
 
-  class Tfold_solver;
-
-  void create_solver();
-  void reserve_kernels();
   void thread_entry() override;
-  void build_sets(unsigned fold);
   bool lines_run_backward() const { return solver_control.lambda_path_mode == LAMBDA_PATH_BACKWARD; }
 
+  // The training path, which a selection also takes where it retrains.
+  class Tfold_solver;
+  void create_solver();
+  void reserve_kernels();
   void train_folds();
+  void build_sets(unsigned fold);
   void train_on_grid(Tgrid& grid, Tgrid_search& search);
 
   void take_candidates(const std::vector<Tgrid>& trained_grids);
