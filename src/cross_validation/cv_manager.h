@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "cross_validation/boundary_hits.h"
 #include "cross_validation/cv_control.h"
 #include "cross_validation/grid.h"
 #include "foundation/threads/thread_manager_active.h"
@@ -39,12 +40,7 @@ class Tcv_manager : public Tthread_manager_active {
   Tsubset_info get_train_set_info(unsigned fold) const;
 
   // How many folds of the last selection found their best point on each edge of the grid.
-  unsigned hit_smallest_gamma = 0;
-  unsigned hit_largest_gamma = 0;
-  unsigned hit_smallest_weight = 0;
-  unsigned hit_largest_weight = 0;
-  unsigned hit_smallest_lambda = 0;
-  unsigned hit_largest_lambda = 0;
+  Tboundary_hits boundary_hits;
 
  private:
   enum CV_MODES : unsigned { CV_TRAIN, CV_SELECT_ON_EACH_FOLD, CV_SELECT_ON_ENTIRE_TRAIN_SET };

@@ -44,9 +44,7 @@ Tselection Tcv_manager::select_all_folds(Tcv_control control, const Tsvm_solver_
                  solver_settings);
   solver_control.keep_solution = true;
   cv_control.full_search = true;  // or the retraining could give up before it reaches the selected lambda
-  hit_smallest_gamma = hit_largest_gamma = 0;
-  hit_smallest_weight = hit_largest_weight = 0;
-  hit_smallest_lambda = hit_largest_lambda = 0;
+  boundary_hits = {};
 
   take_candidates(trained_grids);
   create_solver();
@@ -114,15 +112,16 @@ Tgrid_point Tcv_manager::resize_grid_for_select(unsigned fold) {
 
 // A single gamma lies on both edges, a single weight or lambda on none.
 void Tcv_manager::count_boundary_hits(const Tgrid& grid, Tgrid_point best) {
-  hit_largest_gamma += best.gamma == 0;
-  hit_smallest_gamma += best.gamma == grid.gammas() - 1;
+  Tboundary_hits& hits = boundary_hits;
+  hits.hit_largest_gamma += best.gamma == 0;
+  hits.hit_smallest_gamma += best.gamma == grid.gammas() - 1;
   if (grid.weights() >= 2) {
-    hit_smallest_weight += best.weight == 0;
-    hit_largest_weight += best.weight == grid.weights() - 1;
+    hits.hit_smallest_weight += best.weight == 0;
+    hits.hit_largest_weight += best.weight == grid.weights() - 1;
   }
   if (grid.lambdas() >= 2) {
-    hit_largest_lambda += best.lambda == 0;
-    hit_smallest_lambda += best.lambda == grid.lambdas() - 1;
+    hits.hit_largest_lambda += best.lambda == 0;
+    hits.hit_smallest_lambda += best.lambda == grid.lambdas() - 1;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "prediction/full_run_info.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "foundation/console.h"
@@ -29,6 +31,16 @@ std::string paragraph(std::initializer_list<Tline> lines) {
   return text + "\n";
 }
 
+// The names are padded to the longest one.
+std::string paragraph_of(const Tboundary_hits& hits) {
+  int width = 0;
+  for (const Tboundary_counter& counter : boundary_counters)
+    width = std::max(width, static_cast<int>(std::strlen(counter.name)));
+  std::string text;
+  for (const auto& [name, count] : boundary_counters) text += formatted("%-*s = %u\n", width, name, hits.*count);
+  return text + "\n";
+}
+
 }  // namespace
 
 std::string Tfull_run_info::displaystring_pre_train() const {
@@ -51,17 +63,11 @@ std::string Tfull_run_info::displaystring_post_train() const {
 }
 
 std::string Tfull_run_info::displaystring_post_select() const {
-  return paragraph({{"hit largest gamma   = ", hit_largest_gamma},
-                    {"hit smallest gamma  = ", hit_smallest_gamma},
-                    {"hit largest lambda  = ", hit_largest_lambda},
-                    {"hit smallest lambda = ", hit_smallest_lambda},
-                    {"hit largest weight  = ", hit_largest_weight},
-                    {"hit smallest weight = ", hit_smallest_weight}}) +
-         paragraph({{"select full time        = ", select_full_time},
-                    {"select time             = ", select_time},
-                    {"select cell_assign time = ", select_cell_assign_time},
-                    {"select kernel time      = ", select_kernel_time},
-                    {"select solver time      = ", select_solver_time}});
+  return paragraph_of(boundary_hits) + paragraph({{"select full time        = ", select_full_time},
+                                                  {"select time             = ", select_time},
+                                                  {"select cell_assign time = ", select_cell_assign_time},
+                                                  {"select kernel time      = ", select_kernel_time},
+                                                  {"select solver time      = ", select_solver_time}});
 }
 
 std::string Tfull_run_info::displaystring_post_test() const {

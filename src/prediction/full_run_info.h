@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "cross_validation/boundary_hits.h"
+
 namespace nimbar {
 
 // What an SVM object has done since its data were loaded. Times are in seconds. Fields that are marked as sums grow
@@ -25,13 +27,7 @@ struct Tfull_run_info {
   unsigned total_number_of_cells = 0;
   std::vector<unsigned> number_of_cells_per_task{};
 
-  // Sums of the folds whose selected value lay on the edge of its grid.
-  unsigned hit_smallest_gamma = 0;
-  unsigned hit_largest_gamma = 0;
-  unsigned hit_smallest_lambda = 0;
-  unsigned hit_largest_lambda = 0;
-  unsigned hit_smallest_weight = 0;
-  unsigned hit_largest_weight = 0;
+  Tboundary_hits boundary_hits{};  // sums of the folds whose selected value lay on the edge of its grid
 
   double train_time = 0.0;
   double train_full_time = 0.0;

@@ -13,7 +13,7 @@ namespace nimbar {
 
 namespace {
 
-struct Tboundary_hits {
+struct Taxis_hits {
   const char* axis;
   unsigned lower;
   unsigned upper;
@@ -29,11 +29,11 @@ struct Tboundary_hits {
   }
 };
 
-template <class Tcounters>
-std::array<Tboundary_hits, 3> boundary_hits_of(const Tcounters& counters) {
-  return {{{"gamma", counters.hit_smallest_gamma, counters.hit_largest_gamma},
-           {"weight", counters.hit_smallest_weight, counters.hit_largest_weight},
-           {"lambda", counters.hit_smallest_lambda, counters.hit_largest_lambda}}};
+// The warnings name the axes in an order of their own.
+std::array<Taxis_hits, 3> hits_by_axis(const Tboundary_hits& hits) {
+  return {{{"gamma", hits.hit_smallest_gamma, hits.hit_largest_gamma},
+           {"weight", hits.hit_smallest_weight, hits.hit_largest_weight},
+           {"lambda", hits.hit_smallest_lambda, hits.hit_largest_lambda}}};
 }
 
 void append_to_select_log(const std::string& filename, const std::vector<Tsvm_train_val_info>& records,
@@ -150,19 +150,13 @@ void Tsvm_manager::select_in_cell(Tselection_run& run, Tcell& cell) {
 
 void Tsvm_manager::count_boundary_hits(const Tcv_manager& cv_manager) {
   if (working_set_manager.total_number_of_working_sets() >= 2)
-    for (const Tboundary_hits& hits : boundary_hits_of(cv_manager)) hits.display(2);
-
-  run_info.hit_smallest_gamma += cv_manager.hit_smallest_gamma;
-  run_info.hit_largest_gamma += cv_manager.hit_largest_gamma;
-  run_info.hit_smallest_weight += cv_manager.hit_smallest_weight;
-  run_info.hit_largest_weight += cv_manager.hit_largest_weight;
-  run_info.hit_smallest_lambda += cv_manager.hit_smallest_lambda;
-  run_info.hit_largest_lambda += cv_manager.hit_largest_lambda;
+    for (const Taxis_hits& hits : hits_by_axis(cv_manager.boundary_hits)) hits.display(2);
+  run_info.boundary_hits += cv_manager.boundary_hits;
 }
 
 void Tsvm_manager::display_boundary_hits(unsigned folds) const {
   const unsigned selections = working_set_manager.total_number_of_working_sets() * folds;
-  for (const Tboundary_hits& hits : boundary_hits_of(run_info))
+  for (const Taxis_hits& hits : hits_by_axis(run_info.boundary_hits))
     if (hits.display(1)) flush_info(1, " %d times a %s value was selected.", selections, hits.axis);
 }
 

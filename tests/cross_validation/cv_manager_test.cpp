@@ -207,8 +207,9 @@ TEST_F(CvManager, ReportsTheChoicesAndCountsThoseOnAnEdge) {
             "\nFold 1: best DR 0.8000. Constraint 0.0550 on class -1 satisfied by FAR 0.0400."
             "\nFold 2: best DR 0.8000. Constraint 0.0550 on class -1 satisfied by FAR 0.0500."
             "\nFold 3: best DR 0.8000. Adjusted constraint 0.0550 on class -1 satisfied by FAR 0.0600.");
-  EXPECT_EQ(std::vector({manager.hit_largest_gamma, manager.hit_smallest_gamma, manager.hit_smallest_weight,
-                         manager.hit_largest_weight, manager.hit_largest_lambda, manager.hit_smallest_lambda}),
+  const Tboundary_hits& hits = manager.boundary_hits;
+  EXPECT_EQ(std::vector({hits.hit_largest_gamma, hits.hit_smallest_gamma, hits.hit_smallest_weight,
+                         hits.hit_largest_weight, hits.hit_largest_lambda, hits.hit_smallest_lambda}),
             std::vector({1U, 2U, 1U, 2U, 0U, 2U}));
 }
 
@@ -252,7 +253,7 @@ TEST_F(CvManager, AnEmptyCellKeepsTheShapeOfItsResultsWithoutValues) {
     EXPECT_EQ(selection.infos[0].val_error, -1.0);
     EXPECT_EQ(selection.solutions[0].size(), 0);
     EXPECT_TRUE(manager.get_train_set_info(0).empty());
-    EXPECT_EQ(manager.hit_largest_gamma, 0);
+    EXPECT_EQ(manager.boundary_hits.hit_largest_gamma, 0);
   }
 }
 

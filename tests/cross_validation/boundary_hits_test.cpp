@@ -1,0 +1,26 @@
+#include "cross_validation/boundary_hits.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace nimbar::test {
+
+std::vector<unsigned> counts_of(const Tboundary_hits& hits) {
+  return {hits.hit_largest_gamma,   hits.hit_smallest_gamma, hits.hit_largest_lambda,
+          hits.hit_smallest_lambda, hits.hit_largest_weight, hits.hit_smallest_weight};
+}
+
+TEST(BoundaryHits, AddEachCounterToItselfOnly) {
+  Tboundary_hits sum{.hit_largest_gamma = 1,
+                     .hit_smallest_gamma = 2,
+                     .hit_largest_lambda = 3,
+                     .hit_smallest_lambda = 4,
+                     .hit_largest_weight = 5,
+                     .hit_smallest_weight = 6};
+  sum += sum;
+  sum += {.hit_smallest_weight = 100};
+  EXPECT_EQ(counts_of(sum), std::vector<unsigned>({2, 4, 6, 8, 10, 112}));
+}
+
+}  // namespace nimbar::test
