@@ -1,46 +1,66 @@
 #include "cross_validation/working_set_control.h"
 
+#include <array>
+#include <type_traits>
+
 #include "foundation/console.h"
 #include "foundation/io/file.h"
 
 namespace nimbar {
 
-void Tworking_set_control::set_partition_method_with_defaults(unsigned method) {
-  constexpr unsigned usual_cell_size = 2000;
-  constexpr unsigned usual_subset_size = 50000;
+namespace {
 
+using Tcontrol = Tworking_set_control;
+
+constexpr double usual_cell_size = 2000;
+constexpr double usual_subset_size = 50000;
+
+constexpr Tpartition_preset chunks_by_size[] = {{"size", &Tcontrol::size_of_cells, usual_cell_size}};
+
+constexpr Tpartition_preset chunks_by_number[] = {{"number", &Tcontrol::number_of_cells, 10}};
+
+constexpr Tpartition_preset voronoi_by_radius[] = {{"radius", &Tcontrol::radius, 1.0},
+                                                   {"subset_size", &Tcontrol::subset_size, 0}};
+
+constexpr Tpartition_preset voronoi_by_size[] = {{"size", &Tcontrol::size_of_cells, usual_cell_size},
+                                                 {"reduce", &Tcontrol::reduce_cells, 1},
+                                                 {"subset_size", &Tcontrol::subset_size, usual_subset_size}};
+
+constexpr Tpartition_preset overlap_by_size[] = {{"size", &Tcontrol::size_of_cells, usual_cell_size},
+                                                 {"ignore_fraction", &Tcontrol::ignore_fraction, 0.5},
+                                                 {"subset_size", &Tcontrol::subset_size, usual_subset_size},
+                                                 {"covers", &Tcontrol::number_of_covers, 1}};
+
+constexpr Tpartition_preset voronoi_tree_by_size[] = {{"size", &Tcontrol::size_of_cells, usual_cell_size},
+                                                      {"reduce", &Tcontrol::reduce_cells, 1},
+                                                      {"subset_size", &Tcontrol::subset_size, usual_subset_size},
+                                                      {"shrink_factor", &Tcontrol::shrink_factor, 2.0},
+                                                      {"max_width", &Tcontrol::max_width, 20},
+                                                      {"max_depth", &Tcontrol::max_tree_depth, 4},
+                                                      {nullptr, &Tcontrol::number_of_covers, 1}};
+
+// In the order of PARTITION_TYPES.
+constexpr std::array<std::span<const Tpartition_preset>, PARTITION_TYPES_MAX> presets_by_method = {
+    std::span<const Tpartition_preset>(),
+    chunks_by_size,
+    chunks_by_number,
+    voronoi_by_radius,
+    voronoi_by_size,
+    overlap_by_size,
+    voronoi_tree_by_size};
+
+}  // namespace
+
+std::span<const Tpartition_preset> partition_presets(unsigned method) { return presets_by_method.at(method); }
+
+// Fields that the method does not preset keep their values.
+void Tworking_set_control::set_partition_method_with_defaults(unsigned method) {
   partition_method = method;
   check_partition_method();
-
-  switch (method) {
-    case RANDOM_CHUNK_BY_SIZE:
-      size_of_cells = usual_cell_size;
-      break;
-    case RANDOM_CHUNK_BY_NUMBER:
-      number_of_cells = 10;
-      break;
-    case VORONOI_BY_RADIUS:
-      radius = 1.0;
-      subset_size = 0;
-      break;
-    case OVERLAP_BY_SIZE:
-      size_of_cells = usual_cell_size;
-      subset_size = usual_subset_size;
-      ignore_fraction = 0.5;
-      number_of_covers = 1;
-      break;
-    case VORONOI_TREE_BY_SIZE:
-      number_of_covers = 1;
-      shrink_factor = 2.0;
-      max_tree_depth = 4;
-      max_width = 20;
-      [[fallthrough]];
-    case VORONOI_BY_SIZE:
-      size_of_cells = usual_cell_size;
-      subset_size = usual_subset_size;
-      reduce_cells = true;
-      break;
-  }
+  for (const Tpartition_preset& preset : partition_presets(method))
+    std::visit(
+        [&](auto field) { this->*field = static_cast<std::remove_cvref_t<decltype(this->*field)>>(preset.value); },
+        preset.field);
 }
 
 void Tworking_set_control::check_partition_method() const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
+#include <variant>
 
 #include "foundation/io/text_record.h"
 #include "foundation/random.h"
@@ -70,5 +72,18 @@ struct Tworking_set_control {
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
   void read_from_file(FILE* fp);
 };
+
+// A field that a partition method presets, and the name of the argument of the option -P that can change it.
+struct Tpartition_preset {
+  using Tfield =
+      std::variant<unsigned Tworking_set_control::*, bool Tworking_set_control::*, double Tworking_set_control::*>;
+
+  const char* argument;  // nullptr if no argument changes the field
+  Tfield field;
+  double value;
+};
+
+// The presets of a method that exists. Those with an argument come in the order in which -P reads the arguments.
+std::span<const Tpartition_preset> partition_presets(unsigned method);
 
 }  // namespace nimbar

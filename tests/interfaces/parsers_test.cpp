@@ -212,6 +212,22 @@ TEST_F(TrainParser, PartitionArgumentsOverrideThePresetsInOrder) {
             std::tuple(300u, 0.25, 50000u));
 }
 
+TEST_F(TrainParser, PartitionHelpGivesThePresetsAsDefaultsOnLinesThatFit) {
+  const std::string block = refusal(train, "-P 9");
+  EXPECT_TRUE(contains(block, "<type> = 0   No partition: each task is one cell.\n\n<type> = 1   "));
+  EXPECT_TRUE(contains(block, "<type> = 2   <number> random chunks.\n             Default: <number> = 10\n\n"));
+  EXPECT_TRUE(contains(block,
+                       "             Defaults: <size> = 2000, <ignore_fraction> = 0.5,\n"
+                       "             <subset_size> = 50000, <covers> = 1\n\n"));
+  EXPECT_TRUE(contains(block,
+                       "             Defaults: <size> = 2000, <reduce> = 1, <subset_size> = 50000,\n"
+                       "             <shrink_factor> = 2.0, <max_width> = 20, <max_depth> = 4\n\n"));
+
+  const std::string help = refusal(train, "-h 1");
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+}
+
 TEST_F(TrainParser, SolverLossAndTasksDecideAboutWeightsAndClassification) {
   const struct {
     std::string line;

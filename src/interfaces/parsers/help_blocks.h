@@ -2,6 +2,7 @@
 
 // What the parsers say about each option, in the full help and when the option is used wrongly.
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -45,8 +46,10 @@ enum HELP_CODES : unsigned {
   HELP_ROC_STYLE
 };
 
-// The short help shows only the synopsis. The other texts are whole lines of at most 80 characters, and a section
-// without text is left out.
+inline constexpr std::size_t help_width = 80;
+
+// The short help shows only the synopsis. The other texts are whole lines of at most `help_width` characters, and a
+// section without text is left out.
 struct Thelp_block {
   std::string synopsis = {};
   std::string variants = {};  // takes the place of the synopsis in the detailed help

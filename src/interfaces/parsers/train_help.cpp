@@ -1,3 +1,9 @@
+#include <array>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cross_validation/working_set_control.h"
 #include "foundation/console.h"
 #include "interfaces/parsers/help_blocks.h"
 #include "prediction/train_control.h"
@@ -202,43 +208,62 @@ Thelp_block loss() {
                                 Tloss_control().clipp_value)};
 }
 
+// What each method of partition does, broken into lines. The help adds the defaults of its arguments.
+constexpr std::array<const char*, PARTITION_TYPES_MAX> partition_descriptions = {
+    "No partition: each task is one cell.",
+    "Random chunks of at most about <size> samples.",
+    "<number> random chunks.",
+    "Voronoi cells of radius <radius>. Here and below, the centres are\n"
+    "sought among <subset_size> random samples; 0 stands for all.",
+    "Voronoi cells of at most <size> samples. With <reduce> = 1 a\n"
+    "heuristic makes do with fewer cells.",
+    "Overlapping regions of <size> samples. Regions are added until only\n"
+    "<ignore_fraction> times <size> samples lie in none; those join the\n"
+    "nearest region. All of this is done <covers> times.",
+    "Cells as for type 4, but found by a tree, which is faster on large\n"
+    "data. A node divides its samples into parts that are smaller by\n"
+    "<shrink_factor>. It makes final cells at once if it needs fewer\n"
+    "than <max_width> of them or lies at <max_depth>; 0 lifts a limit.",
+};
+
+std::string text_of(const Tpartition_preset& preset) {
+  if (std::holds_alternative<double Tworking_set_control::*>(preset.field)) return formatted("%1.1f", preset.value);
+  return formatted("%u", static_cast<unsigned>(preset.value));
+}
+
+// The presets of the arguments of a method, on as few lines of the help as they fit on.
+std::string partition_defaults(unsigned method, const std::string& indent) {
+  std::vector<std::string> entries;
+  for (const Tpartition_preset& preset : partition_presets(method))
+    if (preset.argument != nullptr) entries.push_back(formatted("<%s> = %s", preset.argument, text_of(preset).c_str()));
+  if (entries.empty()) return "";
+
+  std::string text = indent + (entries.size() == 1 ? "Default:" : "Defaults:");
+  std::size_t line_start = 0;
+  for (std::size_t entry = 0; entry < entries.size(); entry++) {
+    const std::string words = entries[entry] + (entry + 1 < entries.size() ? "," : "");
+    if (text.size() - line_start + 1 + words.size() <= help_width) {
+      text += " " + words;
+    } else {
+      line_start = text.size() + 1;
+      text += "\n" + indent + words;
+    }
+  }
+  return text + "\n";
+}
+
 std::string partition_methods() {
-  const auto presets = [](unsigned method) {
-    Tworking_set_control control;
-    control.set_partition_method_with_defaults(method);
-    return control;
-  };
-  const auto by_radius = presets(VORONOI_BY_RADIUS);
-  const auto by_size = presets(VORONOI_BY_SIZE);
-  const auto overlap = presets(OVERLAP_BY_SIZE);
-  const auto tree = presets(VORONOI_TREE_BY_SIZE);
-  return formatted(
-      "<type> = 0   No partition: each task is one cell.\n\n"
-      "<type> = 1   Random chunks of at most about <size> samples.\n"
-      "             Default: <size> = %u\n\n"
-      "<type> = 2   <number> random chunks.\n"
-      "             Default: <number> = %u\n\n"
-      "<type> = 3   Voronoi cells of radius <radius>. Here and below, the centres are\n"
-      "             sought among <subset_size> random samples; 0 stands for all.\n"
-      "             Defaults: <radius> = %1.1f, <subset_size> = %u\n\n"
-      "<type> = 4   Voronoi cells of at most <size> samples. With <reduce> = 1 a\n"
-      "             heuristic makes do with fewer cells.\n"
-      "             Defaults: <size> = %u, <reduce> = %d, <subset_size> = %u\n\n"
-      "<type> = 5   Overlapping regions of <size> samples. Regions are added until only\n"
-      "             <ignore_fraction> times <size> samples lie in none; those join the\n"
-      "             nearest region. All of this is done <covers> times.\n"
-      "             Defaults: <size> = %u, <ignore_fraction> = %1.1f,\n"
-      "             <subset_size> = %u, <covers> = %u\n\n"
-      "<type> = 6   Cells as for type 4, but found by a tree, which is faster on large\n"
-      "             data. A node divides its samples into parts that are smaller by\n"
-      "             <shrink_factor>. It makes final cells at once if it needs fewer\n"
-      "             than <max_width> of them or lies at <max_depth>; 0 lifts a limit.\n"
-      "             Defaults: <size> = %u, <reduce> = %d, <subset_size> = %u,\n"
-      "             <shrink_factor> = %1.1f, <max_width> = %u, <max_depth> = %u\n",
-      presets(RANDOM_CHUNK_BY_SIZE).size_of_cells, presets(RANDOM_CHUNK_BY_NUMBER).number_of_cells, by_radius.radius,
-      by_radius.subset_size, by_size.size_of_cells, by_size.reduce_cells, by_size.subset_size, overlap.size_of_cells,
-      overlap.ignore_fraction, overlap.subset_size, overlap.number_of_covers, tree.size_of_cells, tree.reduce_cells,
-      tree.subset_size, tree.shrink_factor, tree.max_width, tree.max_tree_depth);
+  std::string text;
+  for (unsigned method = NO_PARTITION; method < PARTITION_TYPES_MAX; method++) {
+    const std::string head = formatted("<type> = %u   ", method);
+    const std::string indent(head.size(), ' ');
+    std::string description = partition_descriptions[method];
+    for (std::size_t end = description.find('\n'); end != std::string::npos; end = description.find('\n', end + 1))
+      description.insert(end + 1, indent);
+    if (method != NO_PARTITION) text += "\n";
+    text += head + description + "\n" + partition_defaults(method, indent);
+  }
+  return text;
 }
 
 Thelp_block partition() {
