@@ -1,6 +1,9 @@
 #include "interfaces/parsers/train_parser.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <string_view>
 
 #include "foundation/console.h"
 #include "foundation/io/file_types.h"
@@ -183,31 +186,24 @@ void Tcommand_line_parser_svm_train::read_solver_limits(Tsvm_solver_control& sol
   if (next_parameter_is_number()) solver.stop_eps = get_next_number_above(HELP_SOLVER_LIMITS, 0.0);
 }
 
+// The optional arguments come in the order of the presets of the method.
 void Tcommand_line_parser_svm_train::read_partition(Tworking_set_control& cells) {
-  using Targument = std::function<void()>;
-  const Targument size = [&] { cells.size_of_cells = get_next_count(HELP_PARTITION); };
-  const Targument number = [&] { cells.number_of_cells = get_next_count(HELP_PARTITION); };
-  const Targument radius = [&] { cells.radius = get_next_number_above(HELP_PARTITION, 0.0); };
-  const Targument subset_size = [&] { cells.subset_size = get_next_count(HELP_PARTITION, 0); };
-  const Targument reduce = [&] { cells.reduce_cells = get_next_bool(HELP_PARTITION); };
-  const Targument ignore_fraction = [&] { cells.ignore_fraction = get_next_number(HELP_PARTITION, 0.0, no_limit); };
-  const Targument covers = [&] { cells.number_of_covers = get_next_count(HELP_PARTITION); };
-  const Targument shrink_factor = [&] { cells.shrink_factor = get_next_number_above(HELP_PARTITION, 1.0); };
-  const Targument max_width = [&] { cells.max_width = get_next_count(HELP_PARTITION, 0); };
-  const Targument max_depth = [&] { cells.max_tree_depth = get_next_count(HELP_PARTITION, 0); };
-  const std::map<unsigned, std::vector<Targument>> optional_arguments = {
-      {NO_PARTITION, {}},
-      {RANDOM_CHUNK_BY_SIZE, {size}},
-      {RANDOM_CHUNK_BY_NUMBER, {number}},
-      {VORONOI_BY_RADIUS, {radius, subset_size}},
-      {VORONOI_BY_SIZE, {size, reduce, subset_size}},
-      {OVERLAP_BY_SIZE, {size, ignore_fraction, subset_size, covers}},
-      {VORONOI_TREE_BY_SIZE, {size, reduce, subset_size, shrink_factor, max_width, max_depth}},
+  const std::map<std::string_view, std::function<void()>> readers = {
+      {"size", [&] { cells.size_of_cells = get_next_count(HELP_PARTITION); }},
+      {"number", [&] { cells.number_of_cells = get_next_count(HELP_PARTITION); }},
+      {"radius", [&] { cells.radius = get_next_number_above(HELP_PARTITION, 0.0); }},
+      {"subset_size", [&] { cells.subset_size = get_next_count(HELP_PARTITION, 0); }},
+      {"reduce", [&] { cells.reduce_cells = get_next_bool(HELP_PARTITION); }},
+      {"ignore_fraction", [&] { cells.ignore_fraction = get_next_number(HELP_PARTITION, 0.0, no_limit); }},
+      {"covers", [&] { cells.number_of_covers = get_next_count(HELP_PARTITION); }},
+      {"shrink_factor", [&] { cells.shrink_factor = get_next_number_above(HELP_PARTITION, 1.0); }},
+      {"max_width", [&] { cells.max_width = get_next_count(HELP_PARTITION, 0); }},
+      {"max_depth", [&] { cells.max_tree_depth = get_next_count(HELP_PARTITION, 0); }},
   };
 
   cells.set_partition_method_with_defaults(get_next_enum(HELP_PARTITION, NO_PARTITION, VORONOI_TREE_BY_SIZE));
-  for (const Targument& read : optional_arguments.at(cells.partition_method))
-    if (next_parameter_is_number()) read();
+  for (const Tpartition_preset& preset : partition_presets(cells.partition_method))
+    if (preset.argument != nullptr && next_parameter_is_number()) readers.at(preset.argument)();
 }
 
 void Tcommand_line_parser_svm_train::read_working_sets(Tworking_set_control& tasks) {
