@@ -94,9 +94,16 @@ void Tvoronoi_tree::read_from_file(FILE* fp) {
   });
 }
 
+// The count of the slots and their flags share one line.
 void Tvoronoi_tree::read_node(FILE* fp, unsigned place) {
+  unsigned slots = 0;
+  file_read(fp, slots);
   std::vector<unsigned> child_flags;
-  file_read(fp, child_flags);
+  while (child_flags.size() < slots) {
+    file_skip_blanks_on_line(fp);
+    file_read(fp, child_flags.emplace_back());
+  }
+  file_read_line_end(fp);
   nodes[place].read_from_file(fp);
 
   nodes[place].children.assign(child_flags.size(), no_child);

@@ -22,6 +22,8 @@ void Tsvm_manager::train(const Ttrain_control& control, Tsvm_full_train_info& in
   clear();
   if (!control.aux_filename.empty() && control.log_train_filename.empty())
     flush_exit(ERROR_DATA_MISMATCH, "Missing log_train filename in Ttrain_control.");
+  control.solver_control.training_kernel_control.check_hierarchy_filename();
+  control.solver_control.validation_kernel_control.check_hierarchy_filename();
 
   train_control = control;
   if (control.store_logs_internally) train_control.solver_control.keep_solution = control.store_solutions_internally;

@@ -200,9 +200,10 @@ TEST_F(WorkingSetManager, TreesGrowUntilTheirCellsAreSmallEnough) {
 }
 
 TEST_F(WorkingSetManager, RegionsComeSmallestFirstAndOutsidersGoToTheNearest) {
-  const Tworking_set_manager manager =
-      manager_from("0 0 1 0 5 1 1 0.5 3 1 0 0 1  0 0  1 4 0 1 2 3  1 2 3 0 1 2 2 2 3  1 2 0 3  1 2 4.0 1.0  0 0 0 0",
-                   line_with(Tlabels(4)));
+  const Tworking_set_manager manager = manager_from(
+      "0 0 1 0 5 1 1 0.5 3 1 0 0 1  0 0  1 \n4 \n0 1 2 3 \n\n  1 \n2 \n3 \n0 1 2 \n2 \n2 3 \n\n\n"
+      "1 \n2 \n0 3 \n\n  1 2\n4.0 1.0 \n  0 \n0 \n0 \n0\n",
+      line_with(Tlabels(4)));
   std::vector<unsigned> cells{0};
   for (const double x : {2.0, 9.0, -9.0}) manager.append_cells_of_sample(Tsample(Tpoint{x}, 0.0), 0, cells);
   EXPECT_EQ(cells, (std::vector<unsigned>{0, 1, 0, 1, 0}));
@@ -286,10 +287,20 @@ TEST_F(WorkingSetManager, RecordListsEachFieldOfAllTasks) {
 TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
   enum Tfield { METHOD, FLAGS, WORKING_SETS, CELLS, COVERS, RADII, TREES, LABELS };
   using Trecord = std::vector<std::string>;
-  const Trecord voronoi{"4", "1 0", "1 3 0 1 2", "1 2 2 0 1 1 2", "1 2 0 2", "1 2 1.0 1.0", "0 0 0 0", "2 2 4"};
+  const Trecord voronoi{"4",
+                        "1 0",
+                        "1 \n3 \n0 1 2 \n\n",
+                        "1 \n2 \n2 \n0 1 \n1 \n2 \n\n\n",
+                        "1 \n2 \n0 2 \n\n",
+                        "1 2\n1.0 1.0 \n",
+                        "0 \n0 \n0 \n0\n",
+                        "2 \n2 4 \n"};
   const Trecord regions{"5", "0 0", voronoi[2], voronoi[3], voronoi[4], voronoi[5], voronoi[6], voronoi[7]};
-  const Trecord tree{"6", "1 1", voronoi[2], voronoi[3], "1 0", voronoi[5], "2 0 0 2 0 2 2 0 1 2 1 1", voronoi[7]};
-  const Trecord whole{"0", "1 0", voronoi[2], "1 1 3 0 1 2", "1 1 0", "1 0", voronoi[6], voronoi[7]};
+  const Trecord tree{
+      "6",       "1 1", voronoi[2], voronoi[3], "1 \n0 \n\n", voronoi[5], "2 0 0 \n2 \n0 2 \n2 \n0 1 \n2\n1 1 \n",
+      voronoi[7]};
+  const Trecord whole{"0",     "1 0",      voronoi[2], "1 \n1 \n3 \n0 1 2 \n\n\n", "1 \n1 \n0 \n\n",
+                      "1 0\n", voronoi[6], voronoi[7]};
   const struct {
     Trecord sound;
     Tfield field;
@@ -297,19 +308,20 @@ TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
     const char* message = "is corrupted.";
   } cases[] = {
       {voronoi, FLAGS, "1 1"},
-      {voronoi, WORKING_SETS, "2 3 0 1 2 0"},
-      {voronoi, WORKING_SETS, "1 3 0 1 3", "Trying to get sample number 3 of a dataset of size 3"},
-      {voronoi, CELLS, "1 2 2 0 3 1 2", "Trying to access sample 3 in a dataset containing only 3 samples."},
-      {voronoi, COVERS, "1 2 0 3", "Trying to get sample number 3 of a dataset of size 3"},
-      {voronoi, COVERS, "1 3 0 1 2"},
-      {voronoi, RADII, "1 1 1.0"},
-      {voronoi, RADII, "1 2 1.0 nan"},
-      {voronoi, LABELS, "1 2"},
-      {voronoi, LABELS, "2 2 3"},
-      {regions, RADII, "1 0"},
-      {tree, TREES, "3 0 0 0 3 0 1 2 3 0 1 2 3 1 1 1"},
-      {tree, TREES, "2 0 0 2 0 3 2 0 1 2 1 1", "Trying to get sample number 3 of a dataset of size 3"},
-      {whole, CELLS, "1 0"},
+      {voronoi, WORKING_SETS, "2 \n3 \n0 1 2 \n0 \n\n"},
+      {voronoi, WORKING_SETS, "1 \n3 \n0 1 3 \n\n", "Trying to get sample number 3 of a dataset of size 3"},
+      {voronoi, CELLS, "1 \n2 \n2 \n0 3 \n1 \n2 \n\n\n",
+       "Trying to access sample 3 in a dataset containing only 3 samples."},
+      {voronoi, COVERS, "1 \n2 \n0 3 \n\n", "Trying to get sample number 3 of a dataset of size 3"},
+      {voronoi, COVERS, "1 \n3 \n0 1 2 \n\n"},
+      {voronoi, RADII, "1 1\n1.0 \n"},
+      {voronoi, RADII, "1 2\n1.0 nan \n"},
+      {voronoi, LABELS, "1 \n2 \n"},
+      {voronoi, LABELS, "2 \n2 3 \n"},
+      {regions, RADII, "1 0\n"},
+      {tree, TREES, "3 0 0 0 \n3 \n0 1 2 \n3 \n0 1 2 \n3\n1 1 1 \n"},
+      {tree, TREES, "2 0 0 \n2 \n0 3 \n2 \n0 1 \n2\n1 1 \n", "Trying to get sample number 3 of a dataset of size 3"},
+      {whole, CELLS, "1 \n0 \n\n"},
       {whole, CELLS, "4000000000"},
   };
 

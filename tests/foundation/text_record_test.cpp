@@ -89,7 +89,9 @@ TEST(TextRecord, ExactDoublesReadBackAsTheyWere) {
   values.insert(values.end(), {1e-300, DBL_TRUE_MIN});
   const std::string text = written_by([&](FILE* fp) {
     file_write(fp, static_cast<unsigned>(values.size()));
+    file_write_eol(fp);
     for (const double value : values) file_write_exact(fp, value, " ");
+    file_write_eol(fp);
   });
   std::vector<double> read_back(5000);
   read_text(text, [&](FILE* fp) { file_read(fp, read_back); });
@@ -114,22 +116,40 @@ TEST(TextRecord, ReadsDoublesAsScanfDoes) {
 }
 
 TEST(TextRecord, AStringTakesOneSeparatorWithIt) {
-  read_text("skipped \"text\"  x", [](FILE* fp) {
+  read_text(" \n\"text\"  x", [](FILE* fp) {
     std::string text = "old";
     file_read(fp, text);
     EXPECT_EQ(text, "text");
-    EXPECT_EQ(std::ftell(fp), 15);
+    EXPECT_EQ(std::ftell(fp), 9);
   });
 }
 
 TEST(TextRecord, MissingAndOversizedValuesAreCorruption) {
   for (const char* text : {"", " \n", "x", "-", "."}) EXPECT_TRUE(is_refused(text, 0.0));
-  for (const char* text : {"", "x", "- 1", "2147483648", "-2147483649"}) EXPECT_TRUE(is_refused(text, 0));
+  for (const char* text : {"", "x", "- 1", "2147483648", "-2147483649", "1.5", "1\""}) EXPECT_TRUE(is_refused(text, 0));
   for (const char* text : {"4294967296", "99999999999999999999999"}) EXPECT_TRUE(is_refused(text, 0U));
   for (const char* text : {"3", "3:", "3:x", "3 :1"}) EXPECT_TRUE(is_refused(text, 0U, 0.0));
-  for (const char* text : {"bare", "\"open"}) EXPECT_TRUE(is_refused(text, std::string()));
+  for (const char* text : {"bare", "\"open", "x \"after x\""}) EXPECT_TRUE(is_refused(text, std::string()));
   EXPECT_TRUE(is_refused("4000000000 1 2", std::vector<double>()));
   EXPECT_TRUE(is_refused("4000000000 4000000000 1", std::vector<std::vector<unsigned>>()));
+}
+
+TEST(TextRecord, RefusesToWriteATextThatItCouldNotReadBack) {
+  std::string error;
+  const std::string written = written_by([&](FILE* fp) { error = error_of([&] { file_write(fp, "a\"b"); }); });
+  EXPECT_TRUE(contains(error, "' cannot be stored in file '")) << error;
+  EXPECT_EQ(written, "");
+}
+
+// The writer ends the count's line, puts the elements on the next one, and ends that one too.
+TEST(TextRecord, ACountIsMetByExactlyItsElements) {
+  using Tlists = std::vector<std::vector<unsigned>>;
+  EXPECT_FALSE(is_refused("2 \n4 7 \n", std::vector<unsigned>()));
+  EXPECT_FALSE(is_refused("2 \n1 \n4 \n0 \n\n", Tlists()));
+  for (const char* text : {"1 \n4 7 \n", "3 \n4 7 \n9 \n", "2 4 7 \n", "2 \n4 \n7 \n", "2 \n4 7.5 \n"})
+    EXPECT_TRUE(is_refused(text, std::vector<unsigned>()));
+  for (const char* text : {"1 \n1 \n4 \n0 \n\n", "3 \n1 \n4 \n0 \n\n", "2 \n1 \n4 \n0 \n"})
+    EXPECT_TRUE(is_refused(text, Tlists()));
 }
 
 TEST(TextRecord, NumbersKeepTheirPointUnderADecimalComma) {
@@ -138,7 +158,7 @@ TEST(TextRecord, NumbersKeepTheirPointUnderADecimalComma) {
 
   EXPECT_EQ(text_of(0.5) + text_of(0.5, "%.1f"), "0.500000000000000  0.5 ");
   std::vector<double> values;
-  read_text("2 0.001 +0.25,5", [&](FILE* fp) { file_read(fp, values); });
+  read_text("2 0.001 +0.25,5", [&](FILE* fp) { file_read(fp, values, Tlayout::free); });
   EXPECT_EQ(values, (std::vector{0.001, 0.25}));
   EXPECT_TRUE(string_to_number("0.75", values[0]));
   EXPECT_EQ(number_to_string(values[0], 2), "0.75");

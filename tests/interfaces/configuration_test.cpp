@@ -16,7 +16,7 @@ Tconfig with(const Tentries& entries, Tconfig config = {}) {
   return config;
 }
 
-Tconfig without_defaults() { return record_from<Tconfig>("0"); }
+Tconfig without_defaults() { return record_from<Tconfig>("0 \n\n"); }
 
 TEST(EnumerationNames, ExactNamesAndUniquePrefixesBecomeCodes) {
   const struct {

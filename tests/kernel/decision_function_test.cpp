@@ -113,15 +113,23 @@ TEST(DecisionFunction, KeepsATinyKernelWidthInItsRecord) {
 }
 
 TEST(DecisionFunction, RefusesEntriesThatCannotBeEvaluated) {
-  const auto is_refused = [](const std::string& kernel, const std::string& terms) {
-    return is_corrupted(kernel + " \"\" 0 0 0  0 0 0  0 0 1 1 " + terms,
+  const auto is_refused = [](const std::string& kernel, const std::string& terms, const std::string& name = "") {
+    return is_corrupted(kernel + " \"" + name + "\" 0 0 0  0 0 0  0 0 1 1 " + terms,
                         [](FILE* fp) { Tsvm_decision_function().read_from_file(fp); });
   };
-  EXPECT_FALSE(is_refused("0 1", "1 3:1"));
-  EXPECT_TRUE(is_refused("0 1", "4000000000 3:1"));
-  EXPECT_TRUE(is_refused("0 1", "1 3:inf"));
-  EXPECT_TRUE(is_refused("0 0", "1 3:1"));
-  EXPECT_TRUE(is_refused("4 1", "1 3:1"));
+  EXPECT_FALSE(is_refused("0 1", "1 \n3:1 \n"));
+  EXPECT_TRUE(is_refused("0 1", "4000000000 \n3:1 \n"));
+  EXPECT_TRUE(is_refused("0 1", "1 \n3:inf \n"));
+  EXPECT_TRUE(is_refused("0 0", "1 \n3:1 \n"));
+  EXPECT_TRUE(is_refused("4 1", "1 \n3:1 \n"));
+  // A hierarchical kernel without the file of its nodes.
+  for (const char* type : {"2 1", "3 1"}) {
+    EXPECT_FALSE(is_refused(type, "1 \n3:1 \n", "nodes"));
+    EXPECT_TRUE(is_refused(type, "1 \n3:1 \n"));
+  }
+  // Support vectors that the size does not count.
+  EXPECT_TRUE(is_refused("0 1", "2 \n3:1 \n4:1 \n"));
+  EXPECT_TRUE(is_refused("0 1", "1 \n3:1 4:1 \n"));
 }
 
 TEST(DecisionFunction, EvaluatesItsKernelExpansion) {

@@ -4,6 +4,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +45,19 @@ inline void confine_to(const std::set<int>& processors) {
 // A value for the key THREADS that this machine admits.
 inline std::string threads_up_to(std::size_t most) {
   return std::to_string(std::min(most, allowed_processors().size()));
+}
+
+// Whether `check` holds, asked in a child process that is ended after `seconds`: a call that waits for ever cannot hold
+// up the tests. The child shares nothing with the test but what it inherits.
+template <class Tcheck>
+bool holds_within(unsigned seconds, Tcheck check) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(seconds);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class Tresource_limit {

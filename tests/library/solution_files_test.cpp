@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
 #include "library/host.h"
+#include "library/process.h"
 #include "support/decimal_comma.h"
 #include "support/gzip.h"
 #include "support/output.h"
@@ -77,9 +79,21 @@ TEST_F(SolutionFiles, FailedReadingChangesNothing) {
   const Tmodel other(samples_of(three_regions, 30), "MC");
   other.learn();
   const std::string whole = store(other, "other.fsol", "12345");
-  const std::string broken_files[] = {whole.substr(0, whole.size() / 2), whole.substr(0, whole.find("\"FOLDS\"")),
-                                      whole.substr(0, whole.rfind("5 \n")), whole.substr(0, whole.size() - 2),
-                                      whole.substr(0, whole.rfind("5 \n")) + "4000000000 \n12345\n"};
+  std::vector<std::string> broken_files = {whole.substr(0, whole.size() / 2),
+                                           whole.substr(0, whole.find("\"FOLDS\"")),
+                                           whole.substr(0, whole.rfind("5 \n")),
+                                           whole.substr(0, whole.size() - 2),
+                                           whole.substr(0, whole.rfind("5 \n")) + "4000000000 \n12345\n",
+                                           whole + "6"};
+  // Each count one too small: that of the folds, which follows the 30 samples and the scaling flag, and that of the
+  // configuration entries, whose line comes before the first entry.
+  std::size_t folds = 0;
+  for (int line = 0; line < 32; line++) folds = whole.find('\n', folds) + 1;
+  ASSERT_EQ(whole.substr(folds, 2), "2 ");
+  broken_files.push_back(whole.substr(0, folds) + "1" + whole.substr(folds + 1));
+  const std::size_t entries = whole.rfind('\n', whole.find("\"ADAPTIVE_SEARCH\"") - 2) + 1;
+  const int count = std::stoi(whole.substr(entries));
+  broken_files.push_back(whole.substr(0, entries) + std::to_string(count - 1) + whole.substr(whole.find(' ', entries)));
   for (const std::string& content : broken_files) {
     const std::string name = folder.write("broken.fsol", content);
     for (const int handle : {0, model.handle}) {
@@ -111,6 +125,23 @@ TEST_F(SolutionFiles, FailedWritingKeepsTheOldFile) {
 
   model.set("NOTE", "a \" mark");
   expect_refusal(model, "quoted.sol", "");
+}
+
+TEST_F(SolutionFiles, RefusesAPipeRatherThanWaitForIt) {
+  for (const char* name : {"in.sol", "in.fsol.gz", "out.sol"}) ASSERT_EQ(mkfifo(folder.path(name).c_str(), 0600), 0);
+  const auto is_refused = [](const auto& call) { return contains(output_of(call), "needs a regular file."); };
+
+  for (const int handle : {0, model.handle})
+    for (const char* name : {"in.sol", "in.fsol.gz"})
+      EXPECT_TRUE(holds_within(20, [&] {
+        int result = 0;
+        const std::string path = folder.path(name);
+        return is_refused([&] { result = nimbar_svm_read_solution(handle, path.c_str(), nullptr, nullptr); }) &&
+               result == -1;
+      })) << name;
+  const std::string path = folder.path("out.sol");
+  EXPECT_TRUE(holds_within(
+      20, [&] { return is_refused([&] { nimbar_svm_write_solution(model.handle, path.c_str(), 0, nullptr); }); }));
 }
 
 TEST_F(SolutionFiles, DecimalCommaOfTheHostChangesNoByte) {

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "foundation/finite.h"
+#include "foundation/io/file.h"
 #include "support/output.h"
+#include "support/scratch_folder.h"
 #include "support/svm_runs.h"
 #include "support/team.h"
 
@@ -239,6 +241,26 @@ TEST_F(SvmManager, RefusesCallsThatHaveNothingToWorkOn) {
   control.solver_control.clipp_value = 1.0;
   EXPECT_EQ(error_of([&] { half_trained.train(control); }), "Clipping 1.0000 is too small for maximal label 5.0000.");
   EXPECT_TRUE(contains(error_of([&] { half_trained.select(); }), "without a completed training run"));
+}
+
+TEST_F(SvmManager, RefusesAHierarchyThatItsRecordsCouldNotName) {
+  const Tscratch_folder folder;
+  Tmodel model(wave(30, 1));
+  Ttrain_control control = search_with(SVM_LS_2D);
+  control.aux_filename = folder.path("run.aux");
+  control.log_train_filename = folder.path("run.log");
+  const std::pair<const char*, const char*> cases[] = {{"nodes\".info", "holds a double quotation mark."},
+                                                       {"", "needs the name of its information file."}};
+  for (const auto& [filename, message] : cases)
+    for (const unsigned type : {HIERARCHICAL_GAUSS, EXPERIMENTAL_HIERARCHICAL_GAUSS}) {
+      for (Tkernel_control* kernel :
+           {&control.solver_control.training_kernel_control, &control.solver_control.validation_kernel_control}) {
+        kernel->kernel_type = type;
+        kernel->hierarchical_kernel_info_read_filename = filename;
+      }
+      EXPECT_TRUE(contains(error_of([&] { model.train(control); }), message));
+      EXPECT_FALSE(file_exists(control.aux_filename));
+    }
 }
 
 TEST_F(SvmManager, RefusesDataThatDoNotFit) {

@@ -108,6 +108,11 @@ bool is_special_file(const std::string& filename) {
   return stat(filename.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+void require_regular_file(const std::string& filename, const char* user) {
+  if (is_special_file(filename))
+    flush_exit(ERROR_IO, "File '%s' cannot be opened. %s needs a regular file.", filename.c_str(), user);
+}
+
 bool file_exists(const std::string& filename) { return static_cast<bool>(readable(filename)); }
 
 void remove_file(const std::string& filename) {

@@ -48,13 +48,8 @@ void unread(int c, FILE* fp) {
     std::ungetc(c, fp);
 }
 
-void require_more_on_line(FILE* fp) {
-  int c = getc_unlocked(fp);
-  for (; is_white_space(c); c = getc_unlocked(fp)) check_file_content(c != '\n' && c != '\r', fp);
-  unread(c, fp);
-}
-
-std::int64_t read_integer(FILE* fp, std::int64_t largest) {
+// An integer is a word of its own: the "1" of "1.5" is no integer. Only the index of a pair ends at its ':'.
+std::int64_t read_integer(FILE* fp, std::int64_t largest, int ending = ' ') {
   int c = first_after_white_space(fp);
   const bool is_negative = c == '-';
   if (is_sign(c)) c = getc_unlocked(fp);
@@ -66,6 +61,7 @@ std::int64_t read_integer(FILE* fp, std::int64_t largest) {
     magnitude = 10 * magnitude + (c - '0');
     check_file_content(magnitude <= limit, fp);
   }
+  check_file_content(c == EOF || c == ending || is_white_space(c), fp);
   unread(c, fp);
   return is_negative ? -magnitude : magnitude;
 }
@@ -130,7 +126,13 @@ void file_write(FILE* fp, unsigned index, double value, const char* separator) {
   file_write_bytes(fp, separator);
 }
 
+bool fits_in_quotes(std::string_view text) { return text.find('"') == std::string_view::npos; }
+
 void file_write(FILE* fp, const std::string& text, const char* separator) {
+  if (fp == nullptr) return;
+  if (!fits_in_quotes(text))
+    flush_exit(ERROR_IO, "The text '%s' cannot be stored in file '%s', since it holds a double quotation mark.",
+               text.c_str(), get_filename_of_fp(fp).c_str());
   file_write_bytes(fp, '"' + text + '"' + separator);
 }
 
@@ -172,9 +174,9 @@ void file_read(FILE* fp, int& value) { value = static_cast<int>(read_integer(fp,
 void file_read(FILE* fp, unsigned& value) { value = static_cast<unsigned>(read_integer(fp, UINT_MAX)); }
 
 void file_read(FILE* fp, unsigned& index, double& value) {
-  file_read(fp, index);
+  index = static_cast<unsigned>(read_integer(fp, UINT_MAX, ':'));
   check_file_content(getc_unlocked(fp) == ':', fp);
-  require_more_on_line(fp);  // or the label of the next line would pass for the value
+  file_skip_blanks_on_line(fp);  // or the label of the next line would pass for the value
   file_read(fp, value);
 }
 
@@ -184,11 +186,23 @@ void file_read(FILE* fp, std::string& text) {
     check_file_content(c != EOF, fp);
     return static_cast<char>(c);
   };
-  while (next() != '"') {
-  }
+  check_file_content(first_after_white_space(fp) == '"', fp);
   text.clear();
   for (char c = next(); c != '"'; c = next()) text += c;
   getc_unlocked(fp);  // the separator
+}
+
+void file_read_line_end(FILE* fp) {
+  int c = getc_unlocked(fp);
+  while (c != '\n' && is_white_space(c)) c = getc_unlocked(fp);
+  if (c == EOF) unread(c, fp);
+  check_file_content(c == '\n', fp);
+}
+
+void file_skip_blanks_on_line(FILE* fp) {
+  int c = getc_unlocked(fp);
+  for (; is_white_space(c); c = getc_unlocked(fp)) check_file_content(c != '\n' && c != '\r', fp);
+  unread(c, fp);
 }
 
 }  // namespace nimbar

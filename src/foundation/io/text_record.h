@@ -5,6 +5,10 @@
 //
 // A writer does nothing on a null stream, which is how optional files are switched off, and raises an IO error that
 // names the file if the write fails. A reader raises the corrupted-file error if its value is not there.
+//
+// A counted vector stands on lines of its own: the count ends its line, and the elements fill the next one, or the
+// next lines, one element vector after the other, and an empty line. The reader insists on that layout, so that a
+// count which its elements do not meet is found where it is, and not taken for something else further on.
 
 #include <concepts>
 #include <cstdio>
@@ -23,6 +27,10 @@ void file_write(FILE* fp, bool value, const char* separator = " ");
 void file_write(FILE* fp, int value, const char* separator = " ");
 void file_write(FILE* fp, unsigned value, const char* separator = " ");
 void file_write(FILE* fp, unsigned index, double value, const char* separator);
+// The quoted text of a record ends at its first double quotation mark, so a text that holds one cannot be read back.
+bool fits_in_quotes(std::string_view text);
+
+// Raises an IO error for a text that does not fit in quotes, before it writes a byte.
 void file_write(FILE* fp, const std::string& text, const char* separator = " ");
 void file_write(FILE* fp, const char* text, const char* separator = " ");
 void file_write(FILE* fp, const std::vector<double>& values, const char* format = record_format,
@@ -48,15 +56,38 @@ void file_read(FILE* fp, bool& value);
 void file_read(FILE* fp, int& value);
 void file_read(FILE* fp, unsigned& value);
 void file_read(FILE* fp, unsigned& index, double& value);
+// Only white space may come before the opening quotation mark.
 void file_read(FILE* fp, std::string& text);
+
+// Passes over blanks and one line end. Anything else before that end is a corrupted file.
+void file_read_line_end(FILE* fp);
+// Passes over blanks. A line end before the next value is a corrupted file.
+void file_skip_blanks_on_line(FILE* fp);
+
+// A file written by hand may spread its values over the lines as it likes.
+enum class Tlayout { as_written, free };
+
+template <class T>
+inline constexpr bool is_vector = false;
+template <class T>
+inline constexpr bool is_vector<std::vector<T>> = true;
 
 // The vector grows with the elements that are read, so a count that the file does not back allocates nothing.
 template <class Telement>
-void file_read(FILE* fp, std::vector<Telement>& elements) {
+void file_read(FILE* fp, std::vector<Telement>& elements, Tlayout layout = Tlayout::as_written) {
+  const bool as_written = layout == Tlayout::as_written;
   unsigned count = 0;
   file_read(fp, count);
+  if (as_written) file_read_line_end(fp);
   elements.clear();
-  for (unsigned i = 0; i < count; i++) file_read(fp, elements.emplace_back());
+  for (unsigned i = 0; i < count; i++) {
+    if (as_written) file_skip_blanks_on_line(fp);
+    if constexpr (is_vector<Telement>)
+      file_read(fp, elements.emplace_back(), layout);
+    else
+      file_read(fp, elements.emplace_back());
+  }
+  if (as_written && count > 0) file_read_line_end(fp);
 }
 
 // A record says its layout once, for the writer and the reader. Its fields may be the values above, `line_end`, and
@@ -103,6 +134,7 @@ struct Trecord_writer {
 // Reads nothing from a null stream.
 struct Trecord_reader {
   FILE* fp;
+  Tlayout layout = Tlayout::as_written;
 
   template <class... Tfields>
   void operator()(Tfields&... fields) const {
@@ -113,6 +145,8 @@ struct Trecord_reader {
   void read(Tfield& field) const {
     if constexpr (requires { field.read_from_file(fp); })
       field.read_from_file(fp);
+    else if constexpr (is_vector<Tfield>)
+      file_read(fp, field, layout);
     else if constexpr (!std::same_as<Tfield, const Tline_end>)
       file_read(fp, field);
   }

@@ -62,7 +62,7 @@ std::string Tconfig::getPrefixed(const std::string& key, const std::string& pref
 void Tconfig::write_to_file(FILE* fp) const {
   if (fp == nullptr) return;
   for (const auto& [key, value] : params)
-    if ((key + value).find('"') != std::string::npos)
+    if (!fits_in_quotes(key + value))
       flush_exit(ERROR_IO, "The configuration entry '%s' cannot be stored, since it holds a double quotation mark.",
                  key.c_str());
 
@@ -72,18 +72,23 @@ void Tconfig::write_to_file(FILE* fp) const {
   write(line_end);
 }
 
+// Line by line as written: the count, one entry per line, and an empty line.
 void Tconfig::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
   const Trecord_reader read{fp};
   unsigned count = 0;
   read(count);
+  file_read_line_end(fp);
 
   std::map<std::string, std::string> entries;
   for (unsigned i = 0; i < count; i++) {
     std::string key, value;
+    file_skip_blanks_on_line(fp);
     read(key, value);
+    file_read_line_end(fp);
     entries[key] = value;
   }
+  file_read_line_end(fp);
   params = std::move(entries);
 }
 

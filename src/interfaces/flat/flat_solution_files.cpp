@@ -36,11 +36,12 @@ void write_caller_data(FILE* fp, std::string_view bytes) {
   file_write_eol(fp);
 }
 
-// Reads piece by piece, so that a length which the file does not back allocates nothing.
+// Reads piece by piece, so that a length which the file does not back allocates nothing. The bytes end their line, so
+// a length that is too small is found.
 std::string read_caller_data(FILE* fp) {
   unsigned length = 0;
   file_read(fp, length);
-  for (int c = 0; c != '\n' && c != EOF;) c = std::getc(fp);
+  file_read_line_end(fp);
 
   std::string bytes;
   while (bytes.size() < length) {
@@ -49,6 +50,7 @@ std::string read_caller_data(FILE* fp) {
     check_file_content(std::fread(piece, 1, count, fp) == count, fp);
     bytes.append(piece, count);
   }
+  check_file_content(std::getc(fp) == '\n', fp);
   return bytes;
 }
 
@@ -63,6 +65,7 @@ Ttrailer read_trailer(FILE* fp) {
   Ttrailer trailer;
   trailer.config.emplace().read_from_file(fp);
   trailer.caller_data = read_caller_data(fp);
+  check_file_content(only_white_space_is_left(fp), fp);
   return trailer;
 }
 
@@ -77,6 +80,7 @@ void write_solution(int handle, const std::string& filename, std::string_view ca
   const Tsvm_manager& svm = *getSVMbyCookie(handle);
   if (filename.empty()) return;
   svm.check_solution_can_be_written(filename);
+  require_regular_file(filename, "A solution");
 
   Treplacing_file file(filename);
   svm.write_decision_function_manager_to_file(file.get());
@@ -90,6 +94,7 @@ int read_solution(int handle, const std::string& filename, std::size_t* length, 
   std::unique_ptr<Tsvm_manager> new_svm = handle <= 0 ? std::make_unique<Tsvm_manager>() : nullptr;
   Tsvm_manager& svm = new_svm ? *new_svm : *getSVMbyCookie(handle);
 
+  require_regular_file(filename, "A solution");
   Tfile file(filename, "r");
   if (new_svm && get_filetype(filename) == SOL) {
     flush_info("Trying to data from file but it is not there\n");

@@ -91,16 +91,20 @@ void Tsvm_solution::write_to_file(FILE* fp) const {
   file_write_eol(fp);
 }
 
-// The lists grow with the entries that are read, so a size that the file does not back allocates nothing.
+// The lists grow with the entries that are read, so a size that the file does not back allocates nothing. The size
+// ends its line, and the next line holds exactly that many entries.
 void Tsvm_solution::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
 
   const unsigned announced_size = read_scalars(fp);
+  file_read_line_end(fp);
   resize(0);
   for (unsigned j = 0; j < announced_size; j++) {
     resize(j + 1);
+    file_skip_blanks_on_line(fp);
     file_read(fp, sample_number[j], coefficient[j]);
   }
+  file_read_line_end(fp);
   sample_number.shrink_to_fit();
   coefficient.shrink_to_fit();
   index.shrink_to_fit();

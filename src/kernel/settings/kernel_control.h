@@ -71,6 +71,9 @@ struct Tkernel_control {
 
   void write_to_file(FILE* fp) const;
   void read_from_file(FILE* fp);
+  // For a run, whose records name the information file: a hierarchical type needs one, and the records must be able
+  // to hold its name.
+  void check_hierarchy_filename() const;
 
   static bool is_kernel_type(unsigned type) { return type <= EXPERIMENTAL_HIERARCHICAL_GAUSS; }
   static bool is_hierarchical_kernel_type(unsigned type) {

@@ -139,14 +139,14 @@ void Tkernel_control::read_hierarchical_kernel_info_from_file() {
              hierarchical_kernel_info_read_filename.c_str());
 
   // The name may come from someone else's solution file.
-  if (is_special_file(hierarchical_kernel_info_read_filename))
-    flush_exit(ERROR_IO, "File '%s' cannot be opened. A hierarchical kernel needs a regular file.",
-               hierarchical_kernel_info_read_filename.c_str());
+  require_regular_file(hierarchical_kernel_info_read_filename, "A hierarchical kernel");
 
+  // People write this file too, and may spread its values over the lines as they like.
   Tkernel_control read = *this;
   Tfile file(hierarchical_kernel_info_read_filename, "r");
-  Trecord_reader{file.get()}(read.kernel_type, read.hierarchical_kernel_type, read.hierarchical_weights,
-                             read.true_dimension, read.hierarchical_coordinate_weights, read.hierarchical_coordinates);
+  Trecord_reader{file.get(), Tlayout::free}(read.kernel_type, read.hierarchical_kernel_type, read.hierarchical_weights,
+                                            read.true_dimension, read.hierarchical_coordinate_weights,
+                                            read.hierarchical_coordinates);
   check_file_content(is_kernel_type(read.kernel_type) && is_kernel_type(read.hierarchical_kernel_type), file.get());
   check_file_content(has_sound_hierarchy(read), file.get());
   file.close();
