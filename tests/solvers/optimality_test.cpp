@@ -156,6 +156,23 @@ TEST(StallWatch, WaitsForAGapThatStillFallsWhenTheDualNoLongerShowsIt) {
   EXPECT_LE(duality_gap(run, point), 2e-10 / (2 * point.info.lambda));  // with room for the test's own rounding
 }
 
+// After a warm start at a tiny lambda no step shows in the dual any more, while the gap still jumps up and down by far
+// more than its rounding, until it comes below the threshold.
+TEST(StallWatch, WaitsForAGapThatStillMovesWhenTheDualCannotShowTheGains) {
+  struct Tcase {
+    double gamma;
+    unsigned size, seed;
+    int warm_start;
+  };
+  for (const Tcase& c : {Tcase{0.5, 20, 4, SOLVER_INIT_KEEP}, Tcase{0.3, 40, 1, SOLVER_INIT_EXPAND}}) {
+    Tsolver_run run(SVM_QUANTILE, data_for(SVM_QUANTILE, c.size, c.seed));
+    run.gamma = c.gamma, run.control.stop_eps = 1e-12, run.control.warm_start = c.warm_start;
+    run.neg_weight = 0.2, run.pos_weight = 0.8;
+    const Tsolved point = run.solve({3e-6, 1e-6}).back();
+    EXPECT_LE(duality_gap(run, point), 1e-12 / (2 * point.info.lambda)) << c.size;
+  }
+}
+
 // As between two samples that are all but equal after a warm start, and in a box of size 1e28.
 TEST(StallWatch, GivesUpOnAGapThatCreepsAndOnStepsInTheLastBits) {
   for (const Tpair_step step : {Tpair_step{0, 1, 0.5, 0.0, 1e-21}, Tpair_step{0, 1, 1e28, 1e28, 1e25}}) {
