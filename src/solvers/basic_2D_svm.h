@@ -29,11 +29,15 @@ class Tbasic_2D_svm : public Tbasic_svm {
   // takes no work, since the gradient does not depend on C.
   void start_without_box(unsigned init_method, const char* solver_name, Tsvm_train_val_info& info);
 
+  // How the start line shows norm_etc: as the iteration keeps it, with the gap slack_sum - norm_etc, or negated, with
+  // the gap slack_sum + norm_etc.
+  enum class Tnorm_etc_sign { kept, negated };
+
   // In thread 0, once coefficients and gradient are those of the start.
   template <class Tdual>
-  void finish_start(const Tdual& dual, unsigned init_method) {
+  void finish_start(const Tdual& dual, unsigned init_method, Tnorm_etc_sign shown = Tnorm_etc_sign::kept) {
     start_gap = optimizer_of(dual).compute_gap_from_scratch();
-    report_start(init_method);
+    report_start(init_method, shown);
   }
 
   template <class Tdual>
@@ -55,7 +59,7 @@ class Tbasic_2D_svm : public Tbasic_svm {
   Tpair_optimizer<Tdual> optimizer_of(const Tdual& dual) {
     return {dual, {coefficient_ALGD, gradient_ALGD, scaled_label_ALGD}, *training_kernel};
   }
-  void report_start(unsigned init_method) const;
+  void report_start(unsigned init_method, Tnorm_etc_sign shown) const;
   void switch_to_average_vote();
 
   Tgap_terms start_gap;

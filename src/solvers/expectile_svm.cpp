@@ -51,7 +51,8 @@ void Texpectile_svm::initialize_solver(unsigned init_method, Tsvm_train_val_info
   const Tstopwatch watch(info.init_time, is_first_thread());
   if (is_cold_start()) on_first_thread([&] { take_level(info); });
   start_without_box(init_method, "expectile", info);
-  if (is_first_thread()) finish_start(Texpectile_dual(C, tau, {}), init_method);  // a start is judged without clipping
+  // A start is judged without clipping.
+  if (is_first_thread()) finish_start(Texpectile_dual(C, tau, {}), init_method, Tnorm_etc_sign::negated);
 }
 
 void Texpectile_svm::core_solver(Tsvm_train_val_info& info) { iterate(Texpectile_dual(C, tau, clipping()), info); }

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "solvers/solver_run.h"
 #include "support/display_level.h"
 #include "support/output.h"
@@ -45,6 +47,24 @@ TEST(Solvers, WithoutTrainingSamplesTheErrorsHaveNoValue) {
     EXPECT_EQ(point.info.train_error, -1.0) << type;
     EXPECT_EQ(point.info.val_error, -1.0) << type;
     EXPECT_EQ(point.solution.size(), 0u);
+  }
+}
+
+// The least-squares gap is slack_sum - norm_etc, and the expectile gap slack_sum + norm_etc.
+TEST(Solvers, TheStartLineGivesNormEtcTheSignThatMakesTheGap) {
+  for (const auto& [solver_type, sign] : {std::pair{SVM_LS_2D, -1.0}, std::pair{SVM_EXPECTILE_2D, 1.0}}) {
+    const Tdisplay_level level(4);
+    Tsolver_run run(solver_type, data_for(solver_type, 30, 1));
+    run.control.warm_start = SOLVER_INIT_KEEP;
+    const std::string output = output_of([&] { run.solve({0.1, 0.01}); });
+    const std::size_t line = output.find("Init method 2.");
+    ASSERT_NE(line, std::string::npos);
+    double norm_etc = 0.0, slack_sum = 0.0, pd_gap = 0.0;
+    ASSERT_EQ(std::sscanf(output.c_str() + line, "Init method 2. norm_etc = %lf, slack_sum = %lf, pd_gap = %lf",
+                          &norm_etc, &slack_sum, &pd_gap),
+              3);
+    EXPECT_GT(std::abs(norm_etc), 0.01);
+    EXPECT_NEAR(pd_gap, slack_sum + sign * norm_etc, 2e-6) << solver_type;
   }
 }
 
