@@ -64,6 +64,7 @@ void Tbasic_svm::take_fold(Tkernel* training, Tkernel* validation) {
   labels_are_binary = std::ranges::all_of(training_label_ALGD, [](double label) { return std::abs(label) == 1.0; });
 
   coefficient_ALGD = training_prediction_ALGD = old_solution_ALGD = Tpadded_array(training_set_size);
+  is_in_old_solution.assign(training_set_size, false);
   validation_prediction_ALGD = Tpadded_array(validation_set_size);
   new_solution.reserve(training_set_size);
   changes.reserve(training_set_size);
@@ -74,7 +75,9 @@ void Tbasic_svm::take_fold(Tkernel* training, Tkernel* validation) {
 void Tbasic_svm::initialize_new_weight_and_lambda_line(Tsvm_train_val_info& info) {
   const Tstopwatch watch(info.val_time, is_first_thread());
   if (is_first_thread()) new_solution.resize(0);
-  set_to_zero(old_solution_ALGD, training_chunk());
+  const Tthread_chunk samples = training_chunk();
+  set_to_zero(old_solution_ALGD, samples);
+  std::fill_n(is_in_old_solution.begin() + samples.start_index, samples.length, false);
   set_to_zero(validation_prediction_ALGD, validation_chunk());
   sync_threads();
 }
@@ -153,8 +156,10 @@ void Tbasic_svm::list_changes(Tsvm_train_val_info& info) {
   for (unsigned i = 0; i < training_set_size; i++) {
     const bool is_SV = next < new_solution.size() && new_solution.index[next] == i;
     const double coefficient = is_SV ? new_solution.coefficient[next++] : 0.0;
-    if (coefficient != old_solution_ALGD[i]) changes.push_back({i, coefficient - old_solution_ALGD[i]});
+    if (is_SV ? coefficient != old_solution_ALGD[i] : is_in_old_solution[i] != 0)
+      changes.push_back({i, coefficient - old_solution_ALGD[i]});
     old_solution_ALGD[i] = coefficient;
+    is_in_old_solution[i] = is_SV;
   }
   info.val_iterations = changes.size();
 }

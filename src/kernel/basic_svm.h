@@ -81,8 +81,11 @@ class Tbasic_svm : public Tsolver {
   Tsvm_solution new_solution;
   Tpadded_array training_prediction_ALGD;
 
-  // The validation predictions are always sum(old_solution_ALGD[i] * k(i, .)): whoever changes one changes both.
+  // The validation predictions are always sum(old_solution_ALGD[i] * k(i, .)): whoever changes one changes both. A
+  // sample can be in the old solution with the coefficient 0, as in a full box with a class weight of 0, and it is a
+  // change when the new solution leaves it out.
   Tpadded_array old_solution_ALGD;
+  std::vector<char> is_in_old_solution;  // not of bool, so that the threads can write their chunks
   Tpadded_array validation_prediction_ALGD;
 
  private:

@@ -1,7 +1,6 @@
 #include "solvers/box_svm.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace nimbar {
@@ -101,13 +100,22 @@ void Tbox_svm::classify_coefficients(bool clips) {
   free_list.clear();
   for (unsigned i = 0; i < training_set_size; i++) {
     const double alpha = coefficient_ALGD[i];
-    const bool is_cut_off = two_sided ? std::abs(alpha) >= std::abs(new_bound_of(i)) : alpha > box_ALGD[i];
-    if (sat_on_bound(i))
+    if (clips && two_sided) {
+      // A shrinking box looks at the side of a coefficient first, and 0 is on the upper one: where the lower bound is
+      // -0, a coefficient of 0 is free.
+      const bool is_low = alpha < 0.0;
+      const bool is_cut_off = is_low ? alpha <= lower_bound : alpha >= box_ALGD[i];
+      if (alpha == (is_low ? old_lower_bound : old_box_ALGD[i]))
+        bounded_list.push_back(i);
+      else
+        (is_cut_off ? clip_list : free_list).push_back(i);
+    } else if (sat_on_bound(i)) {
       bounded_list.push_back(i);
-    else if (clips && is_cut_off)
+    } else if (clips && alpha > box_ALGD[i]) {
       clip_list.push_back(i);
-    else if (two_sided || alpha > 0.0)
+    } else if (two_sided || alpha > 0.0) {
       free_list.push_back(i);
+    }
   }
 }
 

@@ -80,8 +80,10 @@ void Thinge_svm::set_bounds(const Tsvm_train_val_info& info) {
 
 void Thinge_svm::predict_full_box(const Tsvm_train_val_info& info) {
   const Tthread_chunk samples = training_chunk();
-  for (unsigned i = samples.start_index; i < samples.stop_index; i++)
+  for (unsigned i = samples.start_index; i < samples.stop_index; i++) {
     old_solution_ALGD[i] = box_ALGD[i] * training_label_ALGD[i];
+    is_in_old_solution[i] = true;
+  }
 
   const Tthread_chunk chunk = validation_chunk();
   for (unsigned v = chunk.start_index; v < chunk.stop_index; v++)

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "solvers/solver_run.h"
 #include "support/display_level.h"
@@ -156,6 +158,33 @@ TEST(HingeSvm, AWarmStartCorrectsTheGradientByTheFewerRows) {
   for (unsigned l = 1; l < line.size(); l++) {
     const unsigned bounded = line[l - 1].info.bSVs, free = line[l - 1].info.SVs - bounded;
     EXPECT_EQ(line[l].info.init_iterations, free < bounded ? free + 1 : bounded) << l;
+  }
+}
+
+// A full box holds every sample, and those of a class of weight 0 with the coefficient 0. Each sample that the
+// solution does not keep at the bound of the box changes the validation predictions, these too.
+TEST(HingeSvm, AFullBoxStartCountsEverySampleThatLeavesItsBoundAsAChange) {
+  constexpr double lambda = 0.1;
+  Tsolver_run run(SVM_HINGE_2D, data_for(SVM_HINGE_2D, 40, 1), data_for(SVM_HINGE_2D, 10, 2));
+  run.control.cold_start = SOLVER_INIT_FULL;
+  run.neg_weight = 0.0;
+  const Tsolved point = run.solve({lambda})[0];
+  const double C = 1.0 / (2.0 * lambda * 40);
+  const auto kept = static_cast<unsigned>(std::ranges::count(point.solution.coefficient, C));
+  ASSERT_GT(kept, 0u);
+  EXPECT_EQ(point.info.val_iterations, 40 - kept);
+}
+
+// With tau = 0 the upper bound is 0, with tau = 1 the lower bound is -0. A shrinking start looks at the side of a
+// coefficient first, and takes 0 to the upper one.
+TEST(QuantileSvm, AShrinkingStartPutsACoefficientOf0OnTheUpperSide) {
+  for (const auto& [neg_weight, pos_weight, init_iterations] : {std::tuple{1.0, 0.0, 1u}, std::tuple{0.0, 1.0, 0u}}) {
+    Tsolver_run run(SVM_QUANTILE, data_for(SVM_QUANTILE, 20, 1));
+    run.control.warm_start = SOLVER_INIT_SHRINK;
+    run.neg_weight = neg_weight, run.pos_weight = pos_weight;
+    const std::vector<Tsolved> line = run.solve({0.1, 0.01});
+    ASSERT_EQ(line[0].solution.size(), 0u);  // the extreme quantile needs no coefficient
+    EXPECT_EQ(line[1].info.init_iterations, init_iterations) << pos_weight;
   }
 }
 
