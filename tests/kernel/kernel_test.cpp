@@ -226,6 +226,20 @@ TEST(Kernel, RefusesWhatItCannotHold) {
       contains(error_of([&] { Tkernel_in_team(control_for(8, 8, true), 3).load(data, data); }), "reserved for"));
 }
 
+// A solver asks for two rows of its training kernel at once, but for rows of a validation kernel and of a pre-kernel
+// one at a time.
+TEST(Kernel, AcceptsACacheOfOneRowWhereNoSolverNeedsTwo) {
+  struct Tcase {
+    bool same_data_sets;
+    unsigned pre_kernel_model, kernel_model;
+  };
+  for (const Tcase& c : {Tcase{false, EMPTY, CACHE}, Tcase{false, CACHE, CACHE}, Tcase{true, CACHE, EMPTY}}) {
+    Tkernel_control control = control_for(100000, 100000, c.same_data_sets, c.pre_kernel_model, c.kernel_model);
+    control.kernel_cache_size = control.pre_kernel_cache_size = 1;
+    EXPECT_EQ(error_of([&] { Tkernel_in_team{control}; }), no_error) << c.same_data_sets << c.pre_kernel_model;
+  }
+}
+
 TEST(Kernel, RefusesAccessOutOfOrderOrRange) {
   const Tdataset data = samples_of(9, 4);
   Tkernel_in_team run(control_for(9, 9, true, EMPTY, EMPTY));

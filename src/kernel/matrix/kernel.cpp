@@ -29,7 +29,9 @@ void Tkernel::reserve(const Tparallel_control& parallel, const Tkernel_control& 
   const unsigned pre_kernel_model = kernel_control.memory_model_pre_kernel;
   reserve_matrix(pre_kernel_rows, pre_kernel_cache, pre_kernel_model, control.pre_kernel_cache_size,
                  control.same_data_sets && pre_kernel_model != CACHE);
-  reserve_matrix(kernel_rows, kernel_cache, kernel_control.memory_model_kernel, control.kernel_cache_size, false);
+  // A solver keeps the rows of a pair of training samples at once, and both must fit into the cache.
+  reserve_matrix(kernel_rows, kernel_cache, kernel_control.memory_model_kernel, control.kernel_cache_size, false,
+                 control.same_data_sets);
   if (!kernel_control.is_full_matrix_model()) {
     const Tpadded_array zeros(control.max_col_set_size);
     buffers_of_thread.assign(team_size(), {.pair = {zeros, zeros}, .range = zeros});
@@ -59,12 +61,12 @@ void Tkernel::couple_memory_models() {
 }
 
 void Tkernel::reserve_matrix(Tmatrix_store& store, Tcache_lru& cache, unsigned model, unsigned cache_size,
-                             bool triangle) {
+                             bool triangle, bool holds_pairs) {
   const unsigned columns = kernel_control.max_col_set_size;
   unsigned rows = kernel_control.max_row_set_size;
   if (model == CACHE) {
     const std::uint64_t fitting_rows = (std::uint64_t{cache_size} << 20) / (sizeof(double) * columns);
-    if (fitting_rows == 1 && rows > 1)
+    if (holds_pairs && fitting_rows == 1 && rows > 1)
       flush_exit(ERROR_DATA_STRUCTURE, "A cache of %u MB cannot hold the two rows of size %u that a solver needs.",
                  cache_size, columns);
     rows = std::min<std::uint64_t>(rows, fitting_rows);

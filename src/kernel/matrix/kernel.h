@@ -87,7 +87,8 @@ class Tkernel : public Tthread_manager_base {
   };
 
   void couple_memory_models();
-  void reserve_matrix(Tmatrix_store& store, Tcache_lru& cache, unsigned model, unsigned cache_size, bool triangle);
+  void reserve_matrix(Tmatrix_store& store, Tcache_lru& cache, unsigned model, unsigned cache_size, bool triangle,
+                      bool holds_pairs = false);
   void clear_matrices();
   void forget_samples();
   void take_samples(const Tdataset& rows, const Tdataset& columns);
