@@ -57,12 +57,16 @@ struct Tdual_state {
   const Tpadded_array& labels;
 };
 
+// The coefficient of each half of the samples that would gain most on its own, the better one first.
+struct Twinners {
+  unsigned best = 0;
+  unsigned runner_up = 0;
+};
+
 struct Tgap_terms {
   double norm_etc = 0.0;
   double slack_sum = 0.0;
-  // The best coefficient of each half of the samples, the better one first.
-  unsigned best = 0;
-  unsigned runner_up = 0;
+  Twinners winners;  // of the sweep that summed the slack
 
   double pd_gap() const { return slack_sum - norm_etc; }
 };
@@ -124,15 +128,14 @@ class Tpair_optimizer {
     if (!(gap.pd_gap() > stop_eps)) return;
 
     Tstall_watch watch(size, (weighted_sum_of(state.labels) + gap.norm_etc) / 2);
-    Tpair_step step = first_step();
-    for (unsigned iteration = 0; gap.pd_gap() > stop_eps && !watch.stalls_after(step, gap); iteration++) {
-      const bool searches_neighbours = with_neighbours && neighbours_pay_off(step, iteration);
-      sweep(apply(step), [&] { request_rows_for_sweep(step); });
-      step = best_candidate(step);
-      if (!habits.asks_rows_per_candidate) kernel_row_1 = kernel.row(step.first);
-      if (searches_neighbours) step = improve_by_neighbours(step, info);
-      if (habits.asks_rows_per_candidate) kernel_row_1 = kernel.row(step.first);
-      kernel_row_2 = kernel.row(step.second);
+    Tpair_step pair = first_pair(gap.winners);
+    for (unsigned iteration = 0; gap.pd_gap() > stop_eps && !watch.stalls_after(pair, gap); iteration++) {
+      const bool searches_neighbours = with_neighbours && neighbours_pay_off(pair, iteration);
+      const Twinners winners = sweep(apply(pair), [&] { request_rows(pair.first, pair.second, Tmoment::half_sweep); });
+      pair = best_candidate(winners, pair);
+      request_rows(pair.first, pair.second, Tmoment::chosen);
+      if (searches_neighbours) pair = improve_by_neighbours(pair, info);
+      request_rows(pair.first, pair.second, Tmoment::searched);
       count_iteration(info);
     }
   }
@@ -140,30 +143,51 @@ class Tpair_optimizer {
  private:
   static constexpr Tsearch_habits habits = Tdual::habits;
 
+  // When kernel rows are requested. This changes no step, only which rows a cache keeps and the hit rate that it
+  // prints.
+  enum class Tmoment { first_pair, half_sweep, candidate, chosen, searched };
+
+  // The rows of a pair, at a moment at which the habits of the solver want them. A solver that asks for rows per
+  // candidate requests them for every candidate, and for the chosen pair once the neighbour search has settled it; the
+  // sweep reads those. Otherwise the sweep requests them before each half, and a candidate reads a single entry. The
+  // first row of the chosen pair is then requested before the neighbour search, which reads the neighbours that are
+  // found along with that row.
+  void request_rows(unsigned first, unsigned second, Tmoment moment) {
+    constexpr bool per_candidate = habits.asks_rows_per_candidate;
+    const auto [requests_first, requests_second] = [&] {
+      switch (moment) {
+        case Tmoment::first_pair:
+          return std::pair(true, true);
+        case Tmoment::half_sweep:
+          return std::pair(!per_candidate, !per_candidate);
+        case Tmoment::candidate:
+          return std::pair(per_candidate, per_candidate);
+        case Tmoment::chosen:
+          return std::pair(!per_candidate, false);
+        case Tmoment::searched:
+          break;
+      }
+      return std::pair(per_candidate, true);
+    }();
+    if (requests_first) kernel_row_1 = kernel.row(first);
+    if (requests_second) kernel_row_2 = kernel.row(second);
+  }
+
   double weighted_sum_of(const Tpadded_array& values) const {
     return vector_loops().dot(state.coefficients.data(), values.data(), padded_length(size));
   }
 
-  void request_rows(unsigned first, unsigned second) {
-    kernel_row_1 = kernel.row(first);
-    kernel_row_2 = kernel.row(second);
-  }
-
-  void request_rows_for_sweep(const Tpair_step& step) {
-    if (!habits.asks_rows_per_candidate) request_rows(step.first, step.second);
-  }
-
-  Tpair_step first_step() {
-    request_rows(gap.best, gap.runner_up);
-    candidates.pairs[candidates.count++] = {gap.best, gap.runner_up, kernel_row_1[gap.runner_up]};
+  Tpair_step first_pair(const Twinners& winners) {
+    request_rows(winners.best, winners.runner_up, Tmoment::first_pair);
+    candidates.pairs[candidates.count++] = {winners.best, winners.runner_up, kernel_row_1[winners.runner_up]};
     return take_best_step();
   }
 
   // Returns the changes of the two coefficients. The gradient is left to the sweep.
-  std::pair<double, double> apply(const Tpair_step& step) {
-    const double first_change = move(step.first, step.first_value);
-    const double second_change = move(step.second, step.second_value);
-    gap.norm_etc -= 2.0 * first_change * second_change * kernel_row_1[step.second];
+  std::pair<double, double> apply(const Tpair_step& pair) {
+    const double first_change = move(pair.first, pair.first_value);
+    const double second_change = move(pair.second, pair.second_value);
+    gap.norm_etc -= 2.0 * first_change * second_change * kernel_row_1[pair.second];
     return {first_change, second_change};
   }
 
@@ -175,8 +199,9 @@ class Tpair_optimizer {
     return change;
   }
 
+  // Updates the gradient and the slack, and finds the winners.
   template <class Tbefore_half>
-  void sweep(std::pair<double, double> changes, Tbefore_half before_half) {
+  Twinners sweep(std::pair<double, double> changes, Tbefore_half before_half) {
     const auto sweep_half = [&](unsigned start, unsigned stop) {
       before_half();
       return dual.sweep({kernel_row_1, changes.first, kernel_row_2, changes.second, state.gradient.data(),
@@ -186,8 +211,8 @@ class Tpair_optimizer {
     const Tsweep_result low = sweep_half(0, middle);
     const Tsweep_result high = sweep_half(middle, padded_length(size));
     gap.slack_sum = low.slack + high.slack;
-    gap.best = high.gain > low.gain ? high.winner : low.winner;
-    gap.runner_up = high.gain > low.gain ? low.winner : high.winner;
+    gap.winners = high.gain > low.gain ? Twinners{high.winner, low.winner} : Twinners{low.winner, high.winner};
+    return gap.winners;
   }
 
   // Adds a candidate. `at_hand` is the one of the two samples whose kernel row is more likely in the processor's cache,
@@ -195,7 +220,7 @@ class Tpair_optimizer {
   // two winners.
   void propose(unsigned first, unsigned second, unsigned at_hand) {
     const unsigned other = at_hand == first ? second : first;
-    if (habits.asks_rows_per_candidate) request_rows(first, second);
+    request_rows(first, second, Tmoment::candidate);
     const double entry = !habits.asks_rows_per_candidate ? kernel.entry(at_hand, other)
                                                          : (at_hand == first ? kernel_row_1 : kernel_row_2)[other];
     if (first != second) candidates.pairs[candidates.count++] = {first, second, entry};
@@ -207,14 +232,15 @@ class Tpair_optimizer {
     return step;
   }
 
-  Tpair_step best_candidate(const Tpair_step& previous) {
+  // The best of the pairs that the winners form with each other and with the previous pair.
+  Tpair_step best_candidate(const Twinners& winners, const Tpair_step& previous) {
     const auto [early, late] = habits.pairs_runner_up_in_order ? std::pair(previous.first, previous.second)
                                                                : std::pair(previous.second, previous.first);
-    propose(gap.best, gap.runner_up, gap.best);
-    propose(gap.best, previous.first, previous.first);
-    propose(gap.best, previous.second, previous.second);
-    propose(gap.runner_up, early, early);
-    propose(gap.runner_up, late, late);
+    propose(winners.best, winners.runner_up, winners.best);
+    propose(winners.best, previous.first, previous.first);
+    propose(winners.best, previous.second, previous.second);
+    propose(winners.runner_up, early, early);
+    propose(winners.runner_up, late, late);
     return take_best_step();
   }
 
