@@ -26,8 +26,15 @@ Tkeys keys_of(const Tinfo& info) {
 // A log line in which every column holds its own number, from 1 to 36. The reals have the decimals given.
 std::string numbered_line(int first_column = 1, const std::string& decimals = ".000000000000000") {
   std::string line;
-  for (int column = first_column; column <= 36; column++)
-    line += std::to_string(column) + (column > 22 && column < 34 ? " " : decimals + "  ");
+  for (int column = first_column; column <= 36; column++) {
+    line += std::to_string(column);
+    if (column > 22 && column < 34) {
+      line += ' ';
+    } else {
+      line += decimals;
+      line += "  ";
+    }
+  }
   return line + "\n";
 }
 

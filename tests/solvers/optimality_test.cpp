@@ -178,7 +178,7 @@ TEST(StallWatch, GivesUpOnAGapThatCreepsAndOnStepsInTheLastBits) {
   for (const Tpair_step step : {Tpair_step{0, 1, 0.5, 0.0, 1e-21}, Tpair_step{0, 1, 1e28, 1e28, 1e25}}) {
     Tstall_watch watch(10, 2.0);
     unsigned steps = 0;
-    while (steps < 1000 && !watch.stalls_after(step, {.slack_sum = 1e-7 - steps * 1e-17})) steps++;
+    while (steps < 1000 && !watch.stalls_after(step, {.slack_sum = 1e-7 - steps * 1e-17, .winners = {}})) steps++;
     EXPECT_LT(steps, 1000u);
   }
 }
@@ -187,7 +187,7 @@ TEST(StallWatch, RefusesToFollowADualThatRisesWithoutEnd) {
   Tstall_watch watch(2, 0.0);
   unsigned steps = 0;
   const auto follow = [&] {
-    while (steps < 3000000 && !watch.stalls_after({0, 1, 0.5, 0.5, 1.0}, {.slack_sum = 1e12})) steps++;
+    while (steps < 3000000 && !watch.stalls_after({0, 1, 0.5, 0.5, 1.0}, {.slack_sum = 1e12, .winners = {}})) steps++;
   };
   EXPECT_TRUE(contains(error_of(follow), "has not converged"));
   EXPECT_EQ(steps, 2000000u);
