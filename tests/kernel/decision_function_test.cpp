@@ -58,6 +58,8 @@ TEST(Solution, GivesAllTheirDigitsToTheTinyValuesOnly) {
   Tsvm_solution empty;
   empty.set_weights(1.0 / 3.0, 2.0 / 3.0);
   EXPECT_EQ(record_of(empty), "0.000000000000000  0.000000000000000  0.333333333333333  0.666666666666667  0 \n\n");
+  empty.clipp_value = 7.0 / 9.0;
+  EXPECT_TRUE(record_of(empty).starts_with("0.000000000000000  0.777777777777778  "));
 
   Tsvm_solution tiny = function_of({{4, 1e-20 / 3.0}, {9, -2e-9 / 3.0}}, 1e-9 / 3.0);
   tiny.set_weights(1e-9 / 3.0, 2.0 / 3.0);

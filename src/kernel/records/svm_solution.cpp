@@ -16,8 +16,10 @@ std::vector<Tentry> first_entries(const std::vector<Tentry>& list, unsigned coun
   return {list.begin(), list.begin() + std::min<std::size_t>(count, list.size())};
 }
 
-// A tiny coefficient among larger ones is noise, but a solution for tiny labels consists of nothing else.
+// A tiny coefficient among larger ones is noise, but a solution for tiny labels consists of nothing else. A function
+// that is 0 everywhere has no size to keep.
 bool has_tiny_values(const Tsvm_solution& solution) {
+  if (solution.size() == 0 && solution.offset == 0.0) return false;
   double largest = std::abs(solution.offset);
   for (unsigned j = 0; j < solution.size(); j++) largest = std::max(largest, std::abs(solution.coefficient[j]));
   return largest < tiny_in_record || (solution.clipp_value > 0.0 && solution.clipp_value < tiny_in_record);
