@@ -64,6 +64,25 @@ TEST_F(SolutionFiles, FullFileRestoresModelConfigurationAndCallerData) {
   expect_same_model(other);
 }
 
+TEST_F(SolutionFiles, ReadsWhatAHostMadeOfItsLineEndsAndTrailingBlanks) {
+  const std::string content = store(model, "a.fsol", "plain");
+  std::string windows, trimmed;
+  for (const char c : content) {
+    if (c == '\n') windows += '\r';
+    windows += c;
+    if (c == '\n')
+      while (trimmed.ends_with(' ')) trimmed.pop_back();
+    trimmed += c;
+  }
+  ASSERT_NE(trimmed, content);
+  folder.write("windows.fsol", windows);
+  folder.write("trimmed.fsol", trimmed);
+  for (const char* name : {"windows.fsol", "trimmed.fsol"}) {
+    expect_same_model(Tmodel(restore(0, name)));
+    EXPECT_EQ(restored_data, "plain") << name;
+  }
+}
+
 TEST_F(SolutionFiles, FileWithoutSamplesNeedsAHandleThatHasThem) {
   nimbar_svm_write_solution(model.handle, folder.path("a.sol").c_str(), 7, nullptr);
   EXPECT_TRUE(folder.read("a.sol").ends_with("\n\n0 \n\n"));

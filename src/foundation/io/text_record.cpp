@@ -189,7 +189,8 @@ void file_read(FILE* fp, std::string& text) {
   check_file_content(first_after_white_space(fp) == '"', fp);
   text.clear();
   for (char c = next(); c != '"'; c = next()) text += c;
-  getc_unlocked(fp);  // the separator
+  // The separator, if there is one: a line end stays for the reader who expects it.
+  if (const int c = getc_unlocked(fp); c == '\n' || c == '\r' || c == EOF) unread(c, fp);
 }
 
 void file_read_line_end(FILE* fp) {

@@ -50,7 +50,7 @@ std::string read_caller_data(FILE* fp) {
     check_file_content(std::fread(piece, 1, count, fp) == count, fp);
     bytes.append(piece, count);
   }
-  check_file_content(std::getc(fp) == '\n', fp);
+  file_read_line_end(fp);
   return bytes;
 }
 
@@ -80,7 +80,6 @@ void write_solution(int handle, const std::string& filename, std::string_view ca
   const Tsvm_manager& svm = *getSVMbyCookie(handle);
   if (filename.empty()) return;
   svm.check_solution_can_be_written(filename);
-  require_regular_file(filename, "A solution");
 
   Treplacing_file file(filename);
   svm.write_decision_function_manager_to_file(file.get());
