@@ -55,8 +55,10 @@ Ttraining_data read_scaled_samples(FILE* fp) {
   return data;
 }
 
+// Opening a pipe or a device would wait for whoever is at its other end.
 void check_writing(const Tsvm_decision_function_manager& manager, const std::string& filename) {
   check_solution_filename(filename);
+  require_regular_file(filename, "A solution");
   manager.write_to_file(nullptr);  // refuses an empty manager
 }
 
@@ -126,6 +128,7 @@ Tstored_solution Tsvm_manager::read_solution(FILE* fp) const {
 
 Tstored_solution Tsvm_manager::read_solution(const std::string& filename, double& seconds) const {
   const Tstopwatch watch(seconds);
+  require_regular_file(filename, "A solution");
   Tfile file(filename, "r");
   Tstored_solution solution = read_solution(file.get());
   file.close();

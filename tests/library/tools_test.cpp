@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <sstream>
@@ -92,6 +94,23 @@ TEST(Tools, ThreeProcessesBreakTiesOfEqualMeansAsOneHandleDoes) {
     const Tscratch_folder folder;
     ASSERT_TRUE(run_stages(folder, model, training, test_set));
     EXPECT_TRUE(agree(folder.read("results"), model.test(test_set).predictions));
+  }
+}
+
+TEST(Tools, RefuseAPipeForASolutionFileRatherThanWaitForIt) {
+  const Tsamples training = samples_of(three_regions, 60);
+  const Tmodel model(training, "MC");
+  const Tscratch_folder folder;
+  folder.write("train.csv", csv_of(training));
+  ASSERT_TRUE(run_tool(folder, "train" + model.line(1) + " train.csv train.log"));
+  ASSERT_EQ(mkfifo(folder.path("model.sol").c_str(), 0600), 0);
+
+  for (const std::string& stage : {"select" + model.line(2) + " train.csv train.log select.log model.sol",
+                                   "test" + model.line(3) + " train.csv model.sol train.csv test.log results"}) {
+    const std::string command = "cd '" + folder.path() + "' && timeout 20 '" TOOLS_DRIVER "' " + stage + " >/dev/null";
+    const int status = std::system(command.c_str());
+    constexpr int timed_out = 124;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != timed_out) << stage;
   }
 }
 

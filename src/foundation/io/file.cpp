@@ -113,7 +113,11 @@ void require_regular_file(const std::string& filename, const char* user) {
     flush_exit(ERROR_IO, "File '%s' cannot be opened. %s needs a regular file.", filename.c_str(), user);
 }
 
-bool file_exists(const std::string& filename) { return static_cast<bool>(readable(filename)); }
+// Asks without opening: opening a pipe would wait for a writer.
+bool file_exists(const std::string& filename) {
+  struct stat status = {};
+  return stat(filename.c_str(), &status) == 0 && !S_ISDIR(status.st_mode) && access(filename.c_str(), R_OK) == 0;
+}
 
 void remove_file(const std::string& filename) {
   if (unlink(filename.c_str()) != 0 && file_exists(filename))
