@@ -52,7 +52,7 @@ std::vector<std::string> seeds() {
       const std::string choices = std::to_string(labels) + std::to_string(type);
       // Most seeds end before the configuration, which would draw the mutations away from the model.
       const std::size_t first_key = file.find("\n\"ADAPTIVE_SEARCH\"");
-      all.push_back(choices + file.substr(0, all.size() < 2 ? file.npos : file.rfind('\n', first_key - 1)));
+      all.push_back(choices + file.substr(0, all.size() < 2 ? file.npos : file.rfind('\n', first_key - 1) + 1));
     }
   }
   return all;
