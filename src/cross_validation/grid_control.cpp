@@ -113,8 +113,7 @@ void Tgrid_control::read_from_file(FILE* fp) {
   const bool lists_are_counted = counts_its_list(gamma_steps, gamma_list) &&
                                  counts_its_list(lambda_steps, lambda_list) &&
                                  counts_its_list(weight_steps, weight_list);
-  const bool weighs_a_class = weight_steps > 1 || !weight_list.empty() || min_weight > 0.0 || max_weight > 0.0;
-  check_file_content(has_points() && can_be_sorted && lists_are_counted && weighs_a_class, fp);
+  check_file_content(has_points() && can_be_sorted && lists_are_counted && weighs_a_class(), fp);
 }
 
 }  // namespace nimbar

@@ -51,6 +51,10 @@ struct Tgrid_control {
   void scale_endpoints(const Tfold_control& fold_control, unsigned lambda_size, unsigned gamma_size, unsigned dim);
 
   bool has_points() const { return gamma_steps > 0 && weight_steps > 0 && lambda_steps > 0; }
+  // One step without a list makes the end points the weights of the two classes, and with both at 0 no error counts.
+  bool weighs_a_class() const {
+    return weight_steps > 1 || !weight_list.empty() || min_weight > 0.0 || max_weight > 0.0;
+  }
 
   // Only what the user has set: settings that were read must be scaled again.
   template <class Self, class Visit>

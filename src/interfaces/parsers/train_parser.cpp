@@ -137,9 +137,7 @@ void Tcommand_line_parser_svm_train::read_weight_range(Tgrid_control& grid) {
   if (next_parameter_is_number()) grid.weight_steps = get_next_count(HELP_WEIGHTS);
   if (next_parameter_is_number()) grid.geometric_weights = get_next_bool(HELP_WEIGHTS);
   if (next_parameter_is_number()) grid.swap_weights = get_next_bool(HELP_WEIGHTS);
-  // One step without a list makes the two values the weights of the classes, and with both at 0 no error would count.
-  const bool weighs_a_class = grid.min_weight > 0.0 || grid.max_weight > 0.0;
-  require(weighs_a_class || grid.weight_steps > 1 || !grid.weight_list.empty(), HELP_WEIGHTS);
+  require(grid.weighs_a_class(), HELP_WEIGHTS);
 }
 
 void Tcommand_line_parser_svm_train::read_initialization(Tsvm_solver_control& solver) {
