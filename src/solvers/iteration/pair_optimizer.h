@@ -154,23 +154,19 @@ class Tpair_optimizer {
   // found along with that row.
   void request_rows(unsigned first, unsigned second, Tmoment moment) {
     constexpr bool per_candidate = habits.asks_rows_per_candidate;
-    const auto [requests_first, requests_second] = [&] {
-      switch (moment) {
-        case Tmoment::first_pair:
-          return std::pair(true, true);
-        case Tmoment::half_sweep:
-          return std::pair(!per_candidate, !per_candidate);
-        case Tmoment::candidate:
-          return std::pair(per_candidate, per_candidate);
-        case Tmoment::chosen:
-          return std::pair(!per_candidate, false);
-        case Tmoment::searched:
-          break;
-      }
-      return std::pair(per_candidate, true);
-    }();
-    if (requests_first) kernel_row_1 = kernel.row(first);
-    if (requests_second) kernel_row_2 = kernel.row(second);
+    struct Trequest {
+      bool first_row;
+      bool second_row;
+    };
+    // In the order of Tmoment.
+    constexpr Trequest requests[] = {{true, true},
+                                     {!per_candidate, !per_candidate},
+                                     {per_candidate, per_candidate},
+                                     {!per_candidate, false},
+                                     {per_candidate, true}};
+    const Trequest request = requests[static_cast<unsigned>(moment)];
+    if (request.first_row) kernel_row_1 = kernel.row(first);
+    if (request.second_row) kernel_row_2 = kernel.row(second);
   }
 
   double weighted_sum_of(const Tpadded_array& values) const {
