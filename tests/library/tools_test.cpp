@@ -19,8 +19,14 @@ std::string csv_of(const Tsamples& data) {
   return text.str();
 }
 
+// The status of the tools driver with these arguments, run in the folder, within `seconds` if they are given.
+int tool_status(const Tscratch_folder& folder, const std::string& arguments, const std::string& seconds = "") {
+  const std::string limit = seconds.empty() ? "" : "timeout " + seconds + " ";
+  return std::system(("cd '" + folder.path() + "' && " + limit + "'" TOOLS_DRIVER "' " + arguments).c_str());
+}
+
 bool run_tool(const Tscratch_folder& folder, const std::string& arguments) {
-  return std::system(("cd '" + folder.path() + "' && '" TOOLS_DRIVER "' " + arguments).c_str()) == 0;
+  return tool_status(folder, arguments) == 0;
 }
 
 // Trains, selects and tests as the handle is set up to, in three processes that share only files. The predictions end
@@ -107,8 +113,7 @@ TEST(Tools, RefuseAPipeForASolutionFileRatherThanWaitForIt) {
 
   for (const std::string& stage : {"select" + model.line(2) + " train.csv train.log select.log model.sol",
                                    "test" + model.line(3) + " train.csv model.sol train.csv test.log results"}) {
-    const std::string command = "cd '" + folder.path() + "' && timeout 20 '" TOOLS_DRIVER "' " + stage + " >/dev/null";
-    const int status = std::system(command.c_str());
+    const int status = tool_status(folder, stage + " >/dev/null", "20");
     constexpr int timed_out = 124;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != timed_out) << stage;
   }
