@@ -99,11 +99,7 @@ void Tvoronoi_tree::read_node(FILE* fp, unsigned place) {
   unsigned slots = 0;
   file_read(fp, slots);
   std::vector<unsigned> child_flags;
-  while (child_flags.size() < slots) {
-    file_skip_blanks_on_line(fp);
-    file_read(fp, child_flags.emplace_back());
-  }
-  file_read_line_end(fp);
+  while (child_flags.size() < slots) file_read(fp, child_flags.emplace_back());
   nodes[place].read_from_file(fp);
 
   nodes[place].children.assign(child_flags.size(), no_child);

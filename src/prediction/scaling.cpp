@@ -51,9 +51,10 @@ void Tscaling::write_to_file(FILE* fp, bool flag_ends_line) const {
   file_write(fp, translate);
 }
 
-void Tscaling::read_from_file(FILE* fp) {
+void Tscaling::read_from_file(FILE* fp, bool flag_ends_line) {
   *this = {};
   file_read(fp, data_scaled);
+  if (flag_ends_line) file_read_line_end(fp);
   if (!data_scaled) return;
   file_read(fp, scale);
   file_read(fp, translate);

@@ -25,7 +25,7 @@ class Tscaling {
 
   // The flag, then the vectors if it is set. Only solution files end the line after the flag.
   void write_to_file(FILE* fp, bool flag_ends_line) const;
-  void read_from_file(FILE* fp);
+  void read_from_file(FILE* fp, bool flag_ends_line);
 
  private:
   bool data_scaled = false;

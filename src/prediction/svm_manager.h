@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,11 +39,19 @@ struct Tsvm_full_test_info {
   std::vector<Tsvm_train_val_info> test_errors;  // per slot, as validation errors; none unless all samples have labels
 };
 
+// What the flat functions write after the decision functions: the configuration of the handle, and the bytes of the
+// caller. A selection writes neither, but keeps both when it appends to such a file.
+struct Tsolution_trailer {
+  std::map<std::string, std::string> configuration;
+  std::string caller_data;
+};
+
 // What a solution file holds, read but not yet part of any object.
 struct Tstored_solution {
   bool has_samples = false;  // otherwise `data` are those of the reading object, scaled as the file says
   Ttraining_data data;
   Tsvm_decision_function_manager decision_function_manager;
+  std::optional<Tsolution_trailer> trailer;
 };
 
 // One model with its training data. Training divides the data into tasks and cells and searches the grid in each cell;
@@ -100,7 +110,8 @@ class Tsvm_manager {
   void read_train_aux_from_file(FILE* fp);
 
   // Solution files are of type ".sol" or, with the training samples, ".fsol"; the name of the stream tells which.
-  // Reading comes in two steps for callers who have more to read: the first changes nothing, the second cannot fail.
+  // Reading comes in two steps for callers who want the trailer too: the first changes nothing, the second cannot fail.
+  // The first reads to the end of the file.
   Tstored_solution read_solution(FILE* fp) const;
   void adopt_solution(Tstored_solution solution);
   void check_solution_can_be_written(const std::string& filename) const;
@@ -160,6 +171,8 @@ class Tsvm_manager {
   void adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager);
   void append_to_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
                                double& seconds) const;
+  void write_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
+                           const std::optional<Tsolution_trailer>& trailer, double& seconds) const;
 
   Ttraining_data data;
   Tfull_run_info run_info;

@@ -7,6 +7,7 @@
 //     solution file         the scaling and the decision functions; in a ".fsol" file after the scaled samples
 //     summary log           the texts of Tfull_run_info
 
+#include <optional>
 #include <utility>
 
 #include "foundation/console.h"
@@ -34,7 +35,7 @@ void write_samples(FILE* fp, const Ttraining_data& data) {
 Tdataset read_samples(FILE* fp) {
   unsigned size = 0;
   unsigned dim = 0;
-  Trecord_reader{fp}(size, dim);
+  Trecord_reader{fp}(size, dim, line_end);
   check_file_content(size > 0, fp);
   Tdataset samples;
   samples.read_from_file(fp, CSV, size, dim);
@@ -42,17 +43,32 @@ Tdataset read_samples(FILE* fp) {
   return samples;
 }
 
-Tscaling read_scaling(FILE* fp) {
+// Only solution files end the line of the flag.
+Tscaling read_scaling(FILE* fp, bool flag_ends_line) {
   Tscaling scaling;
-  scaling.read_from_file(fp);
+  scaling.read_from_file(fp, flag_ends_line);
   return scaling;
 }
 
 Ttraining_data read_scaled_samples(FILE* fp) {
   Tdataset samples = read_samples(fp);
-  Ttraining_data data(std::move(samples), read_scaling(fp));
+  Ttraining_data data(std::move(samples), read_scaling(fp, true));
   data.check_values();
   return data;
+}
+
+// After the decision functions, white space or a whole trailer: nothing else can have been written.
+std::optional<Tsolution_trailer> read_trailer(FILE* fp) {
+  if (file_at_end_behind_white_space(fp)) return std::nullopt;
+  Tsolution_trailer trailer;
+  file_read(fp, trailer.configuration);
+  trailer.caller_data = file_read_closing_bytes(fp);
+  return trailer;
+}
+
+void write_trailer(FILE* fp, const Tsolution_trailer& trailer) {
+  file_write(fp, trailer.configuration);
+  file_write_closing_bytes(fp, trailer.caller_data);
 }
 
 // Opening a pipe or a device would wait for whoever is at its other end.
@@ -80,7 +96,7 @@ void Tsvm_manager::read_train_aux_from_file(FILE* fp) {
   if (fp == nullptr) return;
   Ttrain_control control;
   visit_stored_settings(control, Trecord_reader{fp});
-  Ttraining_data scaled = data.scaled_by(read_scaling(fp));
+  Ttraining_data scaled = data.scaled_by(read_scaling(fp, false));
   Tworking_set_manager division;
   division.read_from_file(fp, scaled.samples());
 
@@ -119,10 +135,11 @@ Tstored_solution Tsvm_manager::read_solution(FILE* fp) const {
   check_solution_filename(filename);
   Tstored_solution solution;
   solution.has_samples = get_filetype(filename) == FSOL;
-  solution.data = solution.has_samples ? read_scaled_samples(fp) : data.scaled_by(read_scaling(fp));
+  solution.data = solution.has_samples ? read_scaled_samples(fp) : data.scaled_by(read_scaling(fp, true));
   // Decision functions can be combined only if they refer to samples that are stored alike.
   if (solution.data.is_same_as(data)) solution.data = data;
   solution.decision_function_manager.read_from_file(fp, solution.data.samples());
+  solution.trailer = read_trailer(fp);
   return solution;
 }
 
@@ -180,13 +197,20 @@ void Tsvm_manager::write_decision_function_manager_to_file(const Tsvm_decision_f
 
 void Tsvm_manager::write_decision_function_manager_to_file(const Tsvm_decision_function_manager& manager,
                                                            const std::string& filename, double& seconds) const {
+  write_solution_file(manager, filename, std::nullopt, seconds);
+}
+
+void Tsvm_manager::write_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
+                                       const std::optional<Tsolution_trailer>& trailer, double& seconds) const {
   const Tstopwatch watch(seconds);
   check_writing(manager, filename);
   Treplacing_file file(filename);
   write_decision_function_manager_to_file(manager, file.get());
+  if (trailer) write_trailer(file.get(), *trailer);
   file.commit();
 }
 
+// The trailer of a file that the flat functions wrote stays, so that they read back what they stored.
 void Tsvm_manager::append_to_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
                                            double& seconds) const {
   Tstored_solution solution = read_solution(filename, seconds);
@@ -195,7 +219,7 @@ void Tsvm_manager::append_to_solution_file(const Tsvm_decision_function_manager&
                "Cannot append to solution file '%s', which belongs to other data or another scaling.",
                filename.c_str());
   solution.decision_function_manager.push_back(manager);
-  write_decision_function_manager_to_file(solution.decision_function_manager, filename, seconds);
+  write_solution_file(solution.decision_function_manager, filename, solution.trailer, seconds);
 }
 
 }  // namespace nimbar

@@ -121,7 +121,7 @@ const std::vector<Tgrid>& Tsvm_manager::get_train_controls(Tselection_run& run, 
   const Tstopwatch watch(run.info.file_time);
   cell.cv_control.fold_manager.read_from_file(run.aux_file.get(), cell.working_set);
   unsigned number_of_solutions = 0;
-  Trecord_reader{run.sol_train_file.get()}(number_of_solutions);
+  Trecord_reader{run.sol_train_file.get()}(number_of_solutions, line_end);
   run.grids_from_file.clear();
   for (unsigned fold = 0; fold < train_control.fold_control.number_of_folds; fold++)
     run.grids_from_file.emplace_back().read_from_file(run.log_train_file.get(), run.sol_train_file.get(),

@@ -201,7 +201,7 @@ TEST_F(WorkingSetManager, TreesGrowUntilTheirCellsAreSmallEnough) {
 
 TEST_F(WorkingSetManager, RegionsComeSmallestFirstAndOutsidersGoToTheNearest) {
   const Tworking_set_manager manager = manager_from(
-      "0 0 1 0 5 1 1 0.5 3 1 0 0 1  0 0  1 \n4 \n0 1 2 3 \n\n  1 \n2 \n3 \n0 1 2 \n2 \n2 3 \n\n\n"
+      "0 0 1 0 5 1 1 0.5 3 1 0 0 1\n0 0  1 \n4 \n0 1 2 3 \n\n  1 \n2 \n3 \n0 1 2 \n2 \n2 3 \n\n\n"
       "1 \n2 \n0 3 \n\n  1 2\n4.0 1.0 \n  0 \n0 \n0 \n0\n",
       line_with(Tlabels(4)));
   std::vector<unsigned> cells{0};
@@ -327,8 +327,8 @@ TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
 
   Tworking_set_manager manager;
   const auto error_of_reading = [&](const Trecord& fields) {
-    std::string text = "1 0 1 0 " + fields[METHOD] + " 1 1 0.5 2 1 0 0 1";
-    for (unsigned field = FLAGS; field <= LABELS; field++) text += ' ' + fields[field];
+    std::string text = "1 0 1 0 " + fields[METHOD] + " 1 1 0.5 2 1 0 0 1\n" + fields[FLAGS];
+    for (unsigned field = FLAGS + 1; field <= LABELS; field++) text += ' ' + fields[field];
     return error_of([&] { read_text(text, [&](FILE* fp) { manager.read_from_file(fp, line_with({4, 2, 4})); }); });
   };
   for (auto [record, field, text, message] : cases) {

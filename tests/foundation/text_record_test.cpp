@@ -5,7 +5,9 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <random>
+#include <string>
 
 #include "foundation/console.h"
 #include "foundation/number_text.h"
@@ -100,8 +102,8 @@ TEST(TextRecord, ExactDoublesReadBackAsTheyWere) {
 
 TEST(TextRecord, ReadsDoublesAsScanfDoes) {
   const std::vector<std::string> texts = {
-      "\t\r\n-.5e1,", "5.",    "+1",    "1-2",    "1.2.3",
-      "-0x1.8p3 ",    "-Inf;", "1e999", "1e-999", "1" + std::string(5000, '0') + "e-5000 "};
+      "\t -.5e1,", "5.",    "+1",    "1-2",    "1.2.3",
+      "-0x1.8p3 ", "-Inf;", "1e999", "1e-999", "1" + std::string(5000, '0') + "e-5000 "};
   for (const std::string& text : texts) {
     double expected = 0.0;
     int length = 0;
@@ -115,13 +117,69 @@ TEST(TextRecord, ReadsDoublesAsScanfDoes) {
   }
 }
 
-TEST(TextRecord, AStringTakesOneSeparatorWithIt) {
-  read_text(" \n\"text\"  x", [](FILE* fp) {
+TEST(TextRecord, AStringEndsAtItsClosingQuote) {
+  read_text(" \"te\nxt\"\t x", [](FILE* fp) {
     std::string text = "old";
     file_read(fp, text);
-    EXPECT_EQ(text, "text");
-    EXPECT_EQ(std::ftell(fp), 9);
+    EXPECT_EQ(text, "te\nxt");
+    EXPECT_EQ(std::ftell(fp), 8);
   });
+}
+
+// A host may turn line ends into Windows ones, cut the blanks at their ends, and drop the last one.
+TEST(TextRecord, ValuesStayOnTheirLinesAndLineEndsAreWhereTheWriterPutThem) {
+  for (const char* text : {"\n1", " \r\n1", "\r1"}) {
+    EXPECT_TRUE(is_refused(text, 0)) << text;
+    EXPECT_TRUE(is_refused(text, 0.0)) << text;
+  }
+  EXPECT_TRUE(is_refused("\n\"a\"", std::string()));
+  EXPECT_TRUE(is_refused("\"a\"b", std::string()));
+
+  const auto line_end_is_read = [](const std::string& text) {
+    return !is_corrupted(text, [](FILE* fp) {
+      file_read_line_end(fp);
+      check_file_content(std::getc(fp) == 'x', fp);
+    });
+  };
+  for (const char* text : {"\nx", "  \nx", " \r\nx"}) EXPECT_TRUE(line_end_is_read(text)) << text;
+  for (const char* text : {"x", " x", "\r x", "\n\nx"}) EXPECT_FALSE(line_end_is_read(text)) << text;
+  EXPECT_FALSE(is_corrupted(" \r", [](FILE* fp) { file_read_line_end(fp); }));
+  EXPECT_FALSE(is_corrupted("", [](FILE* fp) { file_read_line_end(fp); }));
+}
+
+// The bytes of a caller may hold line ends themselves, so a changed length must not be made good by them.
+TEST(TextRecord, ClosingBytesAreExactlyTheirLengthAndTheLineEndAfterThem) {
+  const std::string bytes = "line one\nline two\n";
+  const std::string written = written_by([&](FILE* fp) { file_write_closing_bytes(fp, bytes); });
+  EXPECT_EQ(written, "18 \n" + bytes + "\n");
+
+  const auto read_back = [](const std::string& text) {
+    std::string read = "none";
+    read_text(text, [&](FILE* fp) { read = file_read_closing_bytes(fp); });
+    return read;
+  };
+  for (const std::string& text : {written, written.substr(0, written.size() - 1), "18 \r\n" + bytes + "\r\n"})
+    EXPECT_EQ(read_back(text), bytes);
+  EXPECT_EQ(read_back("0 \n"), "");
+
+  const std::string windows = "18 \r\nline one\r\nline two\r\n\r\n";
+  for (const std::string& text : {"17 \n" + bytes + "\n", windows, written + " ", written + "\n",
+                                  "20 \n" + bytes + "\n", "18 \n" + bytes.substr(1)})
+    EXPECT_TRUE(is_corrupted(text, [](FILE* fp) { file_read_closing_bytes(fp); })) << text;
+}
+
+TEST(TextRecord, NamedTextsStandOneALineAndEachNameOnce) {
+  const std::map<std::string, std::string> entries = {{"A", "1"}, {"B", ""}};
+  const std::string written = written_by([&](FILE* fp) { file_write(fp, entries); });
+  EXPECT_EQ(written, "2 \n\"A\" \"1\" \n\"B\" \"\" \n\n");
+  for (const std::string& text : {written, std::string("2\r\n\"A\" \"1\"\r\n\"B\" \"\"\r\n")}) {
+    std::map<std::string, std::string> read;
+    read_text(text, [&](FILE* fp) { file_read(fp, read); });
+    EXPECT_EQ(read, entries) << text;
+  }
+  for (const char* text : {"2 \n\"A\" \"1\" \"B\" \"\" \n\n", "2 \n\"A\" \"1\" \n\"A\" \"\" \n\n",
+                           "1 \n\"A\" \"1\" \n\"B\" \"\" \n\n", "2 \n\"A\"\n\"1\" \n\"B\" \"\" \n\n"})
+    EXPECT_TRUE(is_refused(text, std::map<std::string, std::string>())) << text;
 }
 
 TEST(TextRecord, MissingAndOversizedValuesAreCorruption) {
@@ -146,9 +204,10 @@ TEST(TextRecord, ACountIsMetByExactlyItsElements) {
   using Tlists = std::vector<std::vector<unsigned>>;
   EXPECT_FALSE(is_refused("2 \n4 7 \n", std::vector<unsigned>()));
   EXPECT_FALSE(is_refused("2 \n1 \n4 \n0 \n\n", Tlists()));
+  EXPECT_FALSE(is_refused("2 \n1 \n4 \n0 \n", Tlists()));  // the end of the file for the last line end
   for (const char* text : {"1 \n4 7 \n", "3 \n4 7 \n9 \n", "2 4 7 \n", "2 \n4 \n7 \n", "2 \n4 7.5 \n"})
     EXPECT_TRUE(is_refused(text, std::vector<unsigned>()));
-  for (const char* text : {"1 \n1 \n4 \n0 \n\n", "3 \n1 \n4 \n0 \n\n", "2 \n1 \n4 \n0 \n"})
+  for (const char* text : {"1 \n1 \n4 \n0 \n\n", "3 \n1 \n4 \n0 \n\n", "2 \n1 \n4 \n0 \n1"})
     EXPECT_TRUE(is_refused(text, Tlists()));
 }
 

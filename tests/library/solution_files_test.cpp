@@ -64,22 +64,51 @@ TEST_F(SolutionFiles, FullFileRestoresModelConfigurationAndCallerData) {
   expect_same_model(other);
 }
 
-TEST_F(SolutionFiles, ReadsWhatAHostMadeOfItsLineEndsAndTrailingBlanks) {
-  const std::string content = store(model, "a.fsol", "plain");
-  std::string windows, trimmed;
+std::string with_windows_line_ends(const std::string& content) {
+  std::string windows;
   for (const char c : content) {
     if (c == '\n') windows += '\r';
     windows += c;
-    if (c == '\n')
-      while (trimmed.ends_with(' ')) trimmed.pop_back();
-    trimmed += c;
   }
-  ASSERT_NE(trimmed, content);
-  folder.write("windows.fsol", windows);
-  folder.write("trimmed.fsol", trimmed);
-  for (const char* name : {"windows.fsol", "trimmed.fsol"}) {
-    expect_same_model(Tmodel(restore(0, name)));
-    EXPECT_EQ(restored_data, "plain") << name;
+  return windows;
+}
+
+TEST_F(SolutionFiles, ReadsWhatAHostMadeOfItsLineEndsAndTrailingBlanks) {
+  for (const std::string bytes : {"plain", ""}) {
+    const std::string content = store(model, "a.fsol", bytes);
+    std::string trimmed;
+    for (const char c : content) {
+      if (c == '\n')
+        while (trimmed.ends_with(' ')) trimmed.pop_back();
+      trimmed += c;
+    }
+    ASSERT_NE(trimmed, content);
+    folder.write("windows.fsol", with_windows_line_ends(content));
+    folder.write("trimmed.fsol", trimmed);
+    folder.write("cut.fsol", content.substr(0, content.size() - 1));
+    folder.write("cut.sol", store(model, "a.sol", bytes).substr(0, folder.read("a.sol").size() - 1));
+    for (const char* name : {"windows.fsol", "trimmed.fsol", "cut.fsol"}) {
+      expect_same_model(Tmodel(restore(0, name)));
+      EXPECT_EQ(restored_data, bytes) << name;
+    }
+    const Tmodel same_data(wave, "MC");
+    EXPECT_EQ(restore(same_data.handle, "cut.sol"), same_data.handle);
+    expect_same_model(same_data);
+    EXPECT_EQ(restored_data, bytes);
+  }
+}
+
+// The caller's bytes may end in line ends of their own, which must not make up for a length that was changed.
+TEST_F(SolutionFiles, CallerBytesComeBackExactlyOrNotAtAll) {
+  const std::string bytes = "line one\nline two\n";
+  const std::string content = store(model, "a.fsol", bytes);
+  const std::size_t length = content.rfind("\n18 \n") + 1;
+  ASSERT_EQ(content.substr(length + 4), bytes + "\n");
+  folder.write("lowered.fsol", content.substr(0, length) + "17" + content.substr(length + 2));
+  folder.write("windows.fsol", with_windows_line_ends(content));
+  for (const char* name : {"lowered.fsol", "windows.fsol"}) {
+    std::string report = output_of([&] { EXPECT_EQ(restore(0, name), -1) << name; });
+    EXPECT_TRUE(contains(report, std::string(name) + "' is corrupted.")) << report;
   }
 }
 

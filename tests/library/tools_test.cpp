@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <sstream>
+#include <string>
 
 #include "library/host.h"
 #include "support/scratch_folder.h"
@@ -117,6 +120,59 @@ TEST(Tools, RefuseAPipeForASolutionFileRatherThanWaitForIt) {
     constexpr int timed_out = 124;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != timed_out) << stage;
   }
+}
+
+// The stages read a solution file as the flat functions do: the last line end may be gone, but every count must be met,
+// and after the decision functions there is white space, or the configuration and the caller's bytes.
+TEST(Tools, TheTestStageReadsOnlyWhatAWriterCouldHaveMade) {
+  const Tsamples training = samples_of(three_regions, 90), test_set = samples_of(three_regions, 40, 2);
+  const Tmodel model(training, "MC", {{"GAMMA_STEPS", "3"}, {"LAMBDA_STEPS", "3"}, {"FOLDS", "3"}});
+  model.learn();
+  const Tscratch_folder folder;
+  ASSERT_TRUE(run_stages(folder, model, training, test_set));
+  const std::string expected = folder.read("results");
+  nimbar_svm_write_solution(model.handle, folder.path("flat.sol").c_str(), 5,
+                            reinterpret_cast<const unsigned char*>("bytes"));
+
+  const auto predicts_alike = [&](const std::string& content) {
+    folder.write("damaged.sol", content);
+    std::remove(folder.path("results").c_str());
+    return run_tool(folder, "test" + model.line(3) + " train.csv damaged.sol test.csv test.log results >/dev/null") &&
+           folder.read("results") == expected;
+  };
+  for (const std::string& content : {folder.read("model.sol"), folder.read("flat.sol")}) {
+    // Unscaled, so the count of the decision functions of each cell begins the second line.
+    ASSERT_TRUE(content.starts_with("0 \n3 ")) << content.substr(0, 20);
+    EXPECT_TRUE(predicts_alike(content));
+    EXPECT_TRUE(predicts_alike(content.substr(0, content.size() - 1)));
+    for (const char* folds : {"1", "2"}) EXPECT_FALSE(predicts_alike("0 \n" + (folds + content.substr(4)))) << folds;
+    EXPECT_FALSE(predicts_alike(content + "0 \n"));
+  }
+  EXPECT_TRUE(predicts_alike(folder.read("model.sol") + "\n \n"));
+}
+
+// A selection from files that appends to a file of the flat functions keeps what they stored after the decision
+// functions, so that they give it back.
+TEST(Tools, ASelectionKeepsTheTrailerOfTheFileItAppendsTo) {
+  const Tsamples training = samples_of(three_regions, 60);
+  const Tmodel model(training, "MC");
+  model.set("NOTE", "kept");
+  model.learn();
+  const Tscratch_folder folder;
+  folder.write("train.csv", csv_of(training));
+  nimbar_svm_write_solution(model.handle, folder.path("model.sol").c_str(), 5,
+                            reinterpret_cast<const unsigned char*>("bytes"));
+  ASSERT_TRUE(run_tool(folder, "train" + model.line(1) + " train.csv train.log"));
+  ASSERT_TRUE(run_tool(folder, "select" + model.line(2) + " train.csv train.log select.log model.sol"));
+
+  const Tmodel reader(training, "MC");
+  size_t length = 0;
+  char* data = nullptr;
+  ASSERT_EQ(nimbar_svm_read_solution(reader.handle, folder.path("model.sol").c_str(), &length, &data), reader.handle);
+  EXPECT_EQ(std::string(std::unique_ptr<char[]>(data).get(), length), "bytes");
+  EXPECT_EQ(reader.get("NOTE"), "kept");
+  const Trows alone = model.test(training).predictions, twice = reader.test(training).predictions;
+  ASSERT_EQ(twice.at(0).size(), 2 * alone.at(0).size() - 1);
 }
 
 }  // namespace

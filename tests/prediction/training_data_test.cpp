@@ -35,7 +35,8 @@ TEST(Scaling, KeepsTheFactorsOfWideRangesInAFile) {
   for (const double range : {3.0, 3e10, 3e150}) {
     const Tdataset data = dataset_of({{range}, {2.0 * range}});
     const Tscaling scaling = Tscaling::onto_unit_cube(data);
-    const auto restored = record_from<Tscaling>(text_of(scaling, true));
+    Tscaling restored;
+    read_text(text_of(scaling, true), [&](FILE* fp) { restored.read_from_file(fp, true); });
     EXPECT_NEAR(restored.apply(data)[1].coord(0), 1.0, 1e-12) << range;
     EXPECT_TRUE(restored.is_same_as(scaling)) << range;
   }

@@ -34,9 +34,13 @@ class Tline_reader {
   bool at_end_of_file() const { return peek_behind_blanks() == EOF; }
   bool at_line_end() const { return is_line_end(peek_behind_blanks()); }
 
+  // The name may be followed by one of the separators of values.
   void skip_row_name() const {
-    std::string name;
-    if (at_quote()) file_read(fp, name);
+    if (!at_quote()) return;
+    getc_unlocked(fp);
+    for (int c = getc_unlocked(fp); c != '"'; c = getc_unlocked(fp)) require(c != EOF);
+    const int c = peek_behind_blanks();
+    if (c == ',' || c == ':' || c == ';') getc_unlocked(fp);
   }
 
   void skip_header() const {
@@ -47,6 +51,7 @@ class Tline_reader {
   // Passes over any white space, empty lines included.
   double number() const {
     double value = 0.0;
+    file_skip_white_space(fp);
     file_read(fp, value);
     return value;
   }
@@ -61,6 +66,7 @@ class Tline_reader {
     unsigned index = 0;
     double value = 0.0;
     begin_value();
+    file_skip_white_space(fp);
     file_read(fp, index, value);
     require(index <= INT_MAX);  // a larger one was negative in the file
     if (index <= dim_so_far) exit_on_file_error(FILE_INDICES_NOT_INCREASING, fp);

@@ -1,5 +1,6 @@
 #include "foundation/io/text_record.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
@@ -33,10 +34,14 @@ bool survives_15_decimals(double value) {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_sign(int c) { return c == '+' || c == '-'; }
 bool is_white_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_line_end(int c) { return c == '\n' || c == '\r'; }
+bool is_blank(int c) { return is_white_space(c) && !is_line_end(c); }
 
-int first_after_white_space(FILE* fp) {
+// A value stands on the line of the one before it: reaching a line end first means that the file is corrupted.
+int first_on_line(FILE* fp) {
   int c = getc_unlocked(fp);
-  while (is_white_space(c)) c = getc_unlocked(fp);
+  while (is_blank(c)) c = getc_unlocked(fp);
+  check_file_content(!is_line_end(c), fp);
   return c;
 }
 
@@ -50,7 +55,7 @@ void unread(int c, FILE* fp) {
 
 // An integer is a word of its own: the "1" of "1.5" is no integer. Only the index of a pair ends at its ':'.
 std::int64_t read_integer(FILE* fp, std::int64_t largest, int ending = ' ') {
-  int c = first_after_white_space(fp);
+  int c = first_on_line(fp);
   const bool is_negative = c == '-';
   if (is_sign(c)) c = getc_unlocked(fp);
   check_file_content(is_digit(c), fp);
@@ -72,7 +77,7 @@ bool may_be_in_decimal(int c) { return is_digit(c) || c == '.' || is_sign(c) || 
 bool read_plain_decimal(FILE* fp, double& value) {
   std::array<char, 64> text;
   std::size_t length = 0;
-  int c = first_after_white_space(fp);
+  int c = first_on_line(fp);
   for (; may_be_in_decimal(c) && length < text.size(); c = getc_unlocked(fp)) text[length++] = static_cast<char>(c);
   unread(c, fp);
 
@@ -176,7 +181,6 @@ void file_read(FILE* fp, unsigned& value) { value = static_cast<unsigned>(read_i
 void file_read(FILE* fp, unsigned& index, double& value) {
   index = static_cast<unsigned>(read_integer(fp, UINT_MAX, ':'));
   check_file_content(getc_unlocked(fp) == ':', fp);
-  file_skip_blanks_on_line(fp);  // or the label of the next line would pass for the value
   file_read(fp, value);
 }
 
@@ -186,24 +190,90 @@ void file_read(FILE* fp, std::string& text) {
     check_file_content(c != EOF, fp);
     return static_cast<char>(c);
   };
-  check_file_content(first_after_white_space(fp) == '"', fp);
+  check_file_content(first_on_line(fp) == '"', fp);
   text.clear();
   for (char c = next(); c != '"'; c = next()) text += c;
-  // The separator, if there is one: a line end stays for the reader who expects it.
-  if (const int c = getc_unlocked(fp); c == '\n' || c == '\r' || c == EOF) unread(c, fp);
+  const int c = getc_unlocked(fp);
+  check_file_content(c == EOF || is_white_space(c), fp);
+  unread(c, fp);
 }
 
 void file_read_line_end(FILE* fp) {
   int c = getc_unlocked(fp);
-  while (c != '\n' && is_white_space(c)) c = getc_unlocked(fp);
+  while (is_blank(c)) c = getc_unlocked(fp);
+  if (c == '\r') c = getc_unlocked(fp);
   if (c == EOF) unread(c, fp);
-  check_file_content(c == '\n', fp);
+  check_file_content(c == '\n' || c == EOF, fp);
 }
 
-void file_skip_blanks_on_line(FILE* fp) {
+void file_skip_white_space(FILE* fp) {
   int c = getc_unlocked(fp);
-  for (; is_white_space(c); c = getc_unlocked(fp)) check_file_content(c != '\n' && c != '\r', fp);
+  while (is_white_space(c)) c = getc_unlocked(fp);
   unread(c, fp);
+}
+
+bool file_at_end_behind_white_space(FILE* fp) {
+  file_skip_white_space(fp);
+  const int c = getc_unlocked(fp);
+  unread(c, fp);
+  return c == EOF;
+}
+
+void file_write_closing_bytes(FILE* fp, std::string_view bytes) {
+  if (bytes.size() > UINT_MAX)
+    flush_exit(ERROR_IO, "File '%s' cannot hold %zu bytes of data.", get_filename_of_fp(fp).c_str(), bytes.size());
+  file_write(fp, static_cast<unsigned>(bytes.size()));
+  file_write_eol(fp);
+  file_write_bytes(fp, bytes);
+  file_write_eol(fp);
+}
+
+// Reads piece by piece, so that a length which the file does not back allocates nothing.
+std::string file_read_closing_bytes(FILE* fp) {
+  unsigned length = 0;
+  file_read(fp, length);
+  file_read_line_end(fp);
+  std::string bytes;
+  while (bytes.size() < length) {
+    std::array<char, BUFSIZ> piece;
+    const std::size_t count = std::min<std::size_t>(piece.size(), length - bytes.size());
+    check_file_content(fread_unlocked(piece.data(), 1, count, fp) == count, fp);
+    bytes.append(piece.data(), count);
+  }
+  int c = getc_unlocked(fp);
+  if (c == '\r') c = getc_unlocked(fp);
+  if (c == '\n') c = getc_unlocked(fp);
+  unread(c, fp);
+  check_file_content(c == EOF, fp);
+  return bytes;
+}
+
+void file_write(FILE* fp, const std::map<std::string, std::string>& entries) {
+  file_write(fp, static_cast<unsigned>(entries.size()));
+  file_write_eol(fp);
+  for (const auto& [name, text] : entries) {
+    file_write(fp, name);
+    file_write(fp, text);
+    file_write_eol(fp);
+  }
+  file_write_eol(fp);
+}
+
+void file_read(FILE* fp, std::map<std::string, std::string>& entries) {
+  unsigned count = 0;
+  file_read(fp, count);
+  file_read_line_end(fp);
+  std::map<std::string, std::string> read;
+  for (unsigned i = 0; i < count; i++) {
+    std::string name;
+    std::string text;
+    file_read(fp, name);
+    file_read(fp, text);
+    file_read_line_end(fp);
+    check_file_content(read.emplace(std::move(name), std::move(text)).second, fp);
+  }
+  file_read_line_end(fp);
+  entries = std::move(read);
 }
 
 }  // namespace nimbar

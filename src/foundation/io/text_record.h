@@ -1,19 +1,24 @@
 #pragma once
 
-// The values that logs, auxiliary files and solution files are made of. Writers fix the bytes; readers skip white space
-// and depend only on the order of the values. Both use a decimal point in every locale.
+// The values that logs, auxiliary files and solution files are made of. Writers fix the bytes, and readers take back
+// exactly what a writer could have made of them: each value on the line where the writer put it, and a line end
+// wherever the writer wrote one. Only the blanks around the values, Windows line ends, and the last line end of a file,
+// which hosts and editors like to change, are free. Both use a decimal point in every locale.
 //
 // A writer does nothing on a null stream, which is how optional files are switched off, and raises an IO error that
-// names the file if the write fails. A reader raises the corrupted-file error if its value is not there.
+// names the file if the write fails. A reader raises the corrupted-file error if its value is not there, or if a line
+// end comes before it.
 //
 // A counted vector stands on lines of its own: the count ends its line, and the elements fill the next one, or the
-// next lines, one element vector after the other, and an empty line. The reader insists on that layout, so that a
-// count which its elements do not meet is found where it is, and not taken for something else further on.
+// next lines, one element vector after the other, and an empty line. So a count which its elements do not meet is
+// found where it is, and not taken for something else further on.
 
 #include <concepts>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace nimbar {
@@ -56,13 +61,24 @@ void file_read(FILE* fp, bool& value);
 void file_read(FILE* fp, int& value);
 void file_read(FILE* fp, unsigned& value);
 void file_read(FILE* fp, unsigned& index, double& value);
-// Only white space may come before the opening quotation mark.
+// Only blanks may come before the opening quotation mark, and white space after the closing one.
 void file_read(FILE* fp, std::string& text);
 
-// Passes over blanks and one line end. Anything else before that end is a corrupted file.
+// Passes over blanks and one line end, which the end of the file may stand for. Anything else is a corrupted file.
 void file_read_line_end(FILE* fp);
-// Passes over blanks. A line end before the next value is a corrupted file.
-void file_skip_blanks_on_line(FILE* fp);
+// For files that people write, whose values may spread over the lines as they like.
+void file_skip_white_space(FILE* fp);
+// Whether nothing but white space is left. Passes over it.
+bool file_at_end_behind_white_space(FILE* fp);
+
+// Raw bytes that close a file: their number on a line, the bytes, and a line end. The reader takes exactly that many
+// bytes, then at most that line end: anything further means that the number or the bytes were changed.
+void file_write_closing_bytes(FILE* fp, std::string_view bytes);
+std::string file_read_closing_bytes(FILE* fp);
+
+// Named texts, one a line with the name first, and an empty line after them. Each name comes once.
+void file_write(FILE* fp, const std::map<std::string, std::string>& entries);
+void file_read(FILE* fp, std::map<std::string, std::string>& entries);
 
 // A file written by hand may spread its values over the lines as it likes.
 enum class Tlayout { as_written, free };
@@ -76,17 +92,18 @@ inline constexpr bool is_vector<std::vector<T>> = true;
 template <class Telement>
 void file_read(FILE* fp, std::vector<Telement>& elements, Tlayout layout = Tlayout::as_written) {
   const bool as_written = layout == Tlayout::as_written;
+  const auto read = [&](auto& value) {
+    if (!as_written) file_skip_white_space(fp);
+    if constexpr (is_vector<std::remove_cvref_t<decltype(value)>>)
+      file_read(fp, value, layout);
+    else
+      file_read(fp, value);
+  };
   unsigned count = 0;
-  file_read(fp, count);
+  read(count);
   if (as_written) file_read_line_end(fp);
   elements.clear();
-  for (unsigned i = 0; i < count; i++) {
-    if (as_written) file_skip_blanks_on_line(fp);
-    if constexpr (is_vector<Telement>)
-      file_read(fp, elements.emplace_back(), layout);
-    else
-      file_read(fp, elements.emplace_back());
-  }
+  for (unsigned i = 0; i < count; i++) read(elements.emplace_back());
   if (as_written && count > 0) file_read_line_end(fp);
 }
 
@@ -131,7 +148,7 @@ struct Trecord_writer {
   void write(const std::vector<double>& values) const;
 };
 
-// Reads nothing from a null stream.
+// Reads nothing from a null stream. In the free layout, line ends are white space like any other.
 struct Trecord_reader {
   FILE* fp;
   Tlayout layout = Tlayout::as_written;
@@ -143,12 +160,16 @@ struct Trecord_reader {
 
   template <class Tfield>
   void read(Tfield& field) const {
-    if constexpr (requires { field.read_from_file(fp); })
+    if constexpr (std::same_as<Tfield, const Tline_end>) {
+      if (layout == Tlayout::as_written) file_read_line_end(fp);
+    } else if constexpr (requires { field.read_from_file(fp); }) {
       field.read_from_file(fp);
-    else if constexpr (is_vector<Tfield>)
+    } else if constexpr (is_vector<Tfield>) {
       file_read(fp, field, layout);
-    else if constexpr (!std::same_as<Tfield, const Tline_end>)
+    } else {
+      if (layout == Tlayout::free) file_skip_white_space(fp);
       file_read(fp, field);
+    }
   }
 };
 

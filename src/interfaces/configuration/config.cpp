@@ -1,5 +1,7 @@
 #include "interfaces/configuration/config.h"
 
+#include <utility>
+
 #include "cross_validation/cv_control.h"
 #include "cross_validation/working_set_control.h"
 #include "foundation/console.h"
@@ -65,30 +67,13 @@ void Tconfig::write_to_file(FILE* fp) const {
     if (!fits_in_quotes(key + value))
       flush_exit(ERROR_IO, "The configuration entry '%s' cannot be stored, since it holds a double quotation mark.",
                  key.c_str());
-
-  const Trecord_writer write{fp};
-  write(static_cast<unsigned>(params.size()), line_end);
-  for (const auto& [key, value] : params) write(key, value, line_end);
-  write(line_end);
+  file_write(fp, params);
 }
 
-// Line by line as written: the count, one entry per line, and an empty line.
 void Tconfig::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
-  const Trecord_reader read{fp};
-  unsigned count = 0;
-  read(count);
-  file_read_line_end(fp);
-
   std::map<std::string, std::string> entries;
-  for (unsigned i = 0; i < count; i++) {
-    std::string key, value;
-    file_skip_blanks_on_line(fp);
-    read(key, value);
-    file_read_line_end(fp);
-    entries[key] = value;
-  }
-  file_read_line_end(fp);
+  file_read(fp, entries);
   params = std::move(entries);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "interfaces/configuration/setting.h"
 
@@ -18,6 +19,8 @@ inline constexpr const char* default_grid_options = "-g 10 .2 5 -l 10 .001 .01 -
 class Tconfig {
  public:
   Tconfig() { clear(); }
+  // Exactly these keys, with no defaults or expansions: those of a stored configuration.
+  explicit Tconfig(std::map<std::string, std::string> entries) : params(std::move(entries)) {}
   // Back to the default keys.
   void clear();
 

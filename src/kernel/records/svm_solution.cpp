@@ -99,11 +99,9 @@ void Tsvm_solution::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
 
   const unsigned announced_size = read_scalars(fp);
-  file_read_line_end(fp);
   resize(0);
   for (unsigned j = 0; j < announced_size; j++) {
     resize(j + 1);
-    file_skip_blanks_on_line(fp);
     file_read(fp, sample_number[j], coefficient[j]);
   }
   file_read_line_end(fp);
