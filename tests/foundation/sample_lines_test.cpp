@@ -39,13 +39,14 @@ TEST(SampleLines, EveryFormatReadsAlikePlainAndCompressed) {
     std::string text, samples;
   } cases[] = {
       {CSV, "1,2,3\n1 2 3  \n\n\n1 ;2: +3\n", "1(2 3)1 1(2 3)1 1(2 3)1 "},
-      {CSV, "1,2\r\n3,4\r5,6\r  \n7", "1(2)1 3(4)1 5(6)1 "},
+      {CSV, "1,2\r\n3,4\r5,6\r  \n7,8\r", "1(2)1 3(4)1 5(6)1 7(8)1 "},
       {CSV, "\"y\",\"x\"\n\"row 1\",1,2\n\"row 2\" 3,.5\n", "1(2)1 3(0.5)1 "},
       {CSV, "1\n2\n", "1()1 2()1 "},
       {NLA, "\"a\",\"b\"\r\n1,2\r\n-3,4\r\n", "?(1 2)1 ?(-3 4)1 "},
       {WSV, "1,2,3,0.5\n-1 4 5 2\n", "1(2 3)0.5 -1(4 5)2 "},
       {UCI, "2,3,1\n4 5 -1\n", "1(2 3)1 -1(4 5)1 "},
       {LSV, "-1 1:0.5 4:2\n1\n2,2: 3 \n", "-1(0.5 0 0 2)1 1()1 2(0 3)1 "},
+      {LSV, "1 2:3\n-1 \n", "1(0 3)1 -1()1 "},
       {LSV, "", ""},
   };
   const Tscratch_folder folder;
@@ -60,13 +61,11 @@ TEST(SampleLines, EveryFormatReadsAlikePlainAndCompressed) {
 
 TEST(SampleLines, MalformedLinesAreCorruption) {
   const std::pair<unsigned, std::string> cases[] = {
-      {CSV, "1,2,3\n1,2\n"}, {CSV, "1,2\n1,2,3\n"},    {CSV, "1,2\n1,2"},
-      {CSV, "1,2\n\n"},      {CSV, "1\t2\n"},          {CSV, "1,x\n"},
-      {CSV, "1 .5\n"},       {CSV, "1,2\n\"open\n"},   {CSV, ""},
-      {NLA, "1\n\n2\n"},     {UCI, "1,2\n3\n"},        {UCI, "1\n"},
-      {WSV, "1,2,0\n"},      {WSV, "1,2,nan\n"},       {WSV, "1,2,1\n1,2\n"},
-      {LSV, "1 2\n"},        {LSV, "1 2:\n"},          {LSV, "1 2:3"},
-      {LSV, "1 -2:3\n"},     {LSV, "1 2: \n-1 5:3\n"},
+      {CSV, "1,2,3\n1,2\n"}, {CSV, "1,2\n1,2,3\n"}, {CSV, "1,2\n1,2"},      {CSV, "1,2\n\n"},  {CSV, "1\t2\n"},
+      {CSV, "1,x\n"},        {CSV, "1 .5\n"},       {CSV, "1,2\n\"open\n"}, {CSV, ""},         {CSV, "1,2\n7"},
+      {CSV, "1\n7"},         {NLA, "1\n\n2\n"},     {UCI, "1,2\n3\n"},      {UCI, "1\n"},      {WSV, "1,2,0\n"},
+      {WSV, "1,2,nan\n"},    {WSV, "1,2,1\n1,2\n"}, {WSV, "1,2,1\n7 "},     {LSV, "1 2\n"},    {LSV, "1 2:\n"},
+      {LSV, "1 2:3"},        {LSV, "1 2:3\n7"},     {LSV, "1\n7 "},         {LSV, "1 -2:3\n"}, {LSV, "1 2: \n-1 5:3\n"},
   };
   for (const auto& one : cases)
     EXPECT_TRUE(is_corrupted(one.second, [&](FILE* fp) { samples_in(fp, one.first); })) << one.second;

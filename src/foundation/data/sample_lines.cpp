@@ -163,7 +163,6 @@ unsigned Tsample::read_from_file(FILE* fp, unsigned type, unsigned& dim) {
   destroy();
   create();
   const double leading_label = starts_with_label(type) ? line.number() : 0.0;
-  if (line.at_end_of_file()) return SAMPLE_END_OF_FILE;
 
   if (type == LSV) {
     while (!line.at_line_end()) {
