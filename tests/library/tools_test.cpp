@@ -9,6 +9,7 @@
 #include <string>
 
 #include "library/host.h"
+#include "support/output.h"
 #include "support/scratch_folder.h"
 
 namespace nimbar::test {
@@ -173,6 +174,27 @@ TEST(Tools, ASelectionKeepsTheTrailerOfTheFileItAppendsTo) {
   EXPECT_EQ(reader.get("NOTE"), "kept");
   const Trows alone = model.test(training).predictions, twice = reader.test(training).predictions;
   ASSERT_EQ(twice.at(0).size(), 2 * alone.at(0).size() - 1);
+}
+
+// Without a writer at its other end, opening a pipe would wait for ever.
+TEST(Tools, RefuseAPipeForADataFileRatherThanWaitForIt) {
+  const Tsamples training = samples_of(three_regions, 60);
+  const Tmodel model(training, "MC");
+  const Tscratch_folder folder;
+  ASSERT_TRUE(run_stages(folder, model, training, training));
+  for (const char* name : {"pipe.csv", "pipe.lsv.gz"}) ASSERT_EQ(mkfifo(folder.path(name).c_str(), 0600), 0);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {"train" + model.line(1) + " pipe.csv pipe.log", "pipe.csv"},
+      {"select" + model.line(2) + " pipe.csv train.log select.log model.sol", "pipe.csv"},
+      {"test" + model.line(3) + " train.csv model.sol pipe.lsv.gz test.log results", "pipe.lsv.gz"},
+  };
+  for (const auto& [stage, pipe] : cases) {
+    const int status = tool_status(folder, stage + " >output", "20");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << stage;
+    const std::string refusal = "File '" + pipe + "' cannot be opened. A data set needs a regular file.";
+    EXPECT_TRUE(contains(folder.read("output"), refusal));
+  }
 }
 
 }  // namespace

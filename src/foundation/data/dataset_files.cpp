@@ -15,8 +15,11 @@ void Tdataset::read_from_file(FILE* fp, unsigned type, unsigned max_samples, uns
   }
 }
 
+// Every data file is read through here. The probe of the dimension rewinds the file, and merely opening a pipe or a
+// device would wait for whoever is at its other end.
 void Tdataset::read_from_file(const std::string& filename) {
   check_data_filename(filename);
+  require_regular_file(filename, "A data set");
   const unsigned type = get_filetype(filename);
   Tfile file(filename, "r");
   unsigned probed_dim = 0;
