@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "prediction/hand_made_models.h"
 #include "prediction/svm_manager.h"
+#include "support/gzip.h"
 #include "support/records.h"
 #include "support/svm_runs.h"
 
@@ -203,6 +207,48 @@ TEST_F(RunFiles, ThreeObjectsThatShareOnlyFilesAgreeWithOne) {
     selection.append_decision_functions = false;
     Tmodel(data).select(selection);
     EXPECT_TRUE(agree(Tmodel(data).predict(data, test_of("model.sol")), one.predict(data), 1e-2));
+  }
+}
+
+// A host may give a file Windows line ends, cut the blanks at the ends of its lines, drop its last line end, or
+// compress it. The stages read on as before.
+TEST_F(RunFiles, StagesReadTheirFilesWhateverAHostMadeOfTheirLineEnds) {
+  const auto windows = [](const std::string& text) {
+    std::string changed;
+    for (const char c : text) changed += c == '\n' ? "\r\n" : std::string(1, c);
+    return changed;
+  };
+  const auto trimmed = [](const std::string& text) {
+    std::string changed;
+    for (const char c : text) {
+      if (c == '\n')
+        while (changed.ends_with(' ')) changed.pop_back();
+      changed += c;
+    }
+    return changed;
+  };
+  const auto cut = [](const std::string& text) { return text.substr(0, text.size() - 1); };
+  const std::function<std::string(const std::string&)> changes[] = {windows, trimmed, cut,
+                                                                    [&](auto text) { return cut(windows(text)); }};
+
+  const Ttrain_control control = scaled(partitioned(plain, VORONOI_BY_SIZE, 40));
+  Tmodel(training_set).train(into_files(control));
+  Tselect_control selection = from_files("model.sol");
+  selection.append_decision_functions = false;
+  Tmodel(training_set).select(selection);
+  const std::vector<double> expected = Tmodel(training_set).predict(test_set, test_of("model.sol"));
+  const std::string files[] = {"train.aux", "train.log", "model.sol"};
+  std::map<std::string, std::string> written;
+  for (const std::string& name : files) written[name] = folder.read(name);
+
+  for (const auto& change : changes) {
+    for (const std::string& name : files) folder.write(name, change(written[name]));
+    Tmodel(training_set).select(selection);
+    EXPECT_EQ(folder.read("model.sol"), written["model.sol"]);
+    folder.write("model.sol", change(written["model.sol"]));
+    EXPECT_EQ(Tmodel(training_set).predict(test_set, test_of("model.sol")), expected);
+    folder.write("model.sol.gz", compressed(change(written["model.sol"])));
+    EXPECT_EQ(Tmodel(training_set).predict(test_set, test_of("model.sol.gz")), expected);
   }
 }
 
