@@ -16,7 +16,11 @@ constexpr unsigned smallest_cell_for_a_team = 500;
 
 }  // namespace
 
+// Samples without labels are refused before anything changes, so that a model read for them from a solution file
+// still predicts.
 void Tsvm_manager::train(const Ttrain_control& control, Tsvm_full_train_info& info) {
+  if (data.samples().is_unsupervised_data())
+    flush_exit(ERROR_DATA_MISMATCH, "Trying to train on samples without labels.");
   const double start = wall_time();
   info = {};
   clear();

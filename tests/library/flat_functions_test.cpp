@@ -129,6 +129,18 @@ TEST(FlatFunctions, TestReportHasOneLinePerColumnOfPredictions) {
   EXPECT_EQ(report_of(apart, "NPL"), "\nTask 1: DR 1.0000.  FAR 0.0000.\n");
 }
 
+TEST(FlatFunctions, TrainingRefusesSamplesWithoutLabelsInEveryScenario) {
+  const Tsamples unlabelled = {wave.coordinates, {}};
+  for (const char* scenario : {"MC", "LS", "NPL", "ROC", "QT", "EX", "BS"}) {
+    const Tmodel model(unlabelled, scenario);
+    const std::string report = output_of([&] { EXPECT_THROW(model.train(), std::runtime_error); });
+    EXPECT_EQ(report,
+              "\n\nDATA MISMATCH ERROR:\nTrying to train on samples without labels.\n"
+              "Should not happen!! nimbar_svm_train\n")
+        << scenario;
+  }
+}
+
 TEST(FlatFunctions, RefusedOptionsAreReportedAndLeaveTheModelAlone) {
   const Tmodel model(wave, "LS");
   model.learn();

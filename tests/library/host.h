@@ -68,8 +68,9 @@ class Tmodel {
   };
 
   explicit Tmodel(int issued) : handle(issued) {}
+  // Samples without labels give a handle without labels.
   Tmodel(const Tsamples& data, const std::string& scenario, const Tkeys& keys = small_grid)
-      : handle(nimbar_svm_init(data.coordinates.data(), data.size(), 2, data.labels.data())) {
+      : handle(nimbar_svm_init(data.coordinates.data(), data.size(), 2, labels_of(data))) {
     set("SCENARIO", scenario);
     set("THREADS", "1");
     for (const auto& [key, value] : keys) set(key, value);
@@ -92,14 +93,16 @@ class Tmodel {
 
   Ttest_result test(const Tsamples& data, const std::string& options = "") const {
     double* errors = nullptr;
-    const double* labels = data.labels.empty() ? nullptr : data.labels.data();
-    Trows predictions = call(nimbar_svm_test, 3, options, data.coordinates.data(), data.size(), 2, labels, &errors);
+    Trows predictions =
+        call(nimbar_svm_test, 3, options, data.coordinates.data(), data.size(), 2, labels_of(data), &errors);
     return {std::move(predictions), rows_of(errors)};
   }
 
   const int handle;
 
  private:
+  static const double* labels_of(const Tsamples& data) { return data.labels.empty() ? nullptr : data.labels.data(); }
+
   template <class Tfunction, class... Tfurther>
   Trows call(Tfunction function, int stage, const std::string& options, Tfurther... further) const {
     Targuments words(line(stage) + " " + options);

@@ -123,6 +123,16 @@ TEST_F(SolutionFiles, FileWithoutSamplesNeedsAHandleThatHasThem) {
   expect_same_model(same_data);
 }
 
+TEST_F(SolutionFiles, HandleWithoutLabelsPredictsFromAFileAndKeepsItWhenTrainingIsRefused) {
+  store(model, "a.sol");
+  const Tmodel unlabelled({wave.coordinates, {}}, "LS");
+  EXPECT_EQ(restore(unlabelled.handle, "a.sol"), unlabelled.handle);
+  expect_same_model(unlabelled);
+
+  EXPECT_TRUE(output_of([&] { EXPECT_ANY_THROW(unlabelled.train()); }).ends_with("nimbar_svm_train\n"));
+  expect_same_model(unlabelled);
+}
+
 TEST_F(SolutionFiles, FailedReadingChangesNothing) {
   const Tmodel other(samples_of(three_regions, 30), "MC");
   other.learn();
