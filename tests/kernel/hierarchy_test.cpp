@@ -66,6 +66,9 @@ TEST(Hierarchy, RefusesAFileThatContradictsItself) {
            "0 2  1 1  4  1 1 1  1 2 0 3",           // a coordinate without a weight
            "0 2  1 1  4  1 2 1 1  1 2 3 0",         // coordinates that fall
            "0 2  1 1  4  1 2 1 1  1 2 3 3",         // or repeat
+           "0 2  1 1  4  1 2 1 1  1 2 0 4",         // a coordinate at the true dimension
+           "0 2  1 1  2  1 2 1 1  1 2 7 9",         // or beyond it
+           "0 2  1 1  2  1 2 1 1  1 2 0 -1",        // or below 0
            "0 2  1 -1  4  1 2 1 1  1 2 0 3",        // a negative node
            "0 2  1 1  4  1 2 1 nan  1 2 0 3",       // a weight that is no number
            "9 2  1 1  4  1 2 1 1  1 2 0 3",         // an unknown kernel

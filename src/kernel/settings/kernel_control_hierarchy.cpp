@@ -24,10 +24,12 @@ namespace {
 
 using Tcoordinates = std::vector<unsigned>;
 
-bool is_sound_node(double weight, const Tcoordinates& coordinates, const std::vector<double>& coordinate_weights) {
+// Its coordinates rise, lie below the true dimension, and each has a finite weight.
+bool is_sound_node(double weight, const Tcoordinates& coordinates, const std::vector<double>& coordinate_weights,
+                   unsigned true_dimension) {
   return weight >= 0.0 && coordinates.size() == coordinate_weights.size() &&
          std::ranges::adjacent_find(coordinates, std::greater_equal()) == coordinates.end() &&
-         all_finite(coordinate_weights);
+         (coordinates.empty() || coordinates.back() < true_dimension) && all_finite(coordinate_weights);
 }
 
 bool has_sound_hierarchy(const Tkernel_control& control) {
@@ -37,7 +39,7 @@ bool has_sound_hierarchy(const Tkernel_control& control) {
 
   for (unsigned n = 0; n < nodes; n++)
     if (!is_sound_node(control.hierarchical_weights[n], control.hierarchical_coordinates[n],
-                       control.hierarchical_coordinate_weights[n]))
+                       control.hierarchical_coordinate_weights[n], control.true_dimension))
       return false;
   return std::isfinite(control.get_hierarchical_weight_square_sum());
 }
