@@ -94,7 +94,8 @@ double* nimbar_svm_test(int handle, int argc, char** argv, const double* test_da
 
 // ---- Solution files
 //
-// The name ends in ".fsol" for a file that includes the training samples, and in ".sol" for one that does not.
+// The name ends in ".fsol" for a file that includes the training samples with their labels, and in ".sol" for one that
+// does not. Samples without labels can only go with a ".sol" file.
 
 // Stores the decision functions, the configuration and `length` bytes of the caller's `data`, which may be null. After
 // a failure, which only shows in its message, an earlier file of that name is as it was. An empty name writes nothing.

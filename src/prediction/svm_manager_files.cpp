@@ -71,9 +71,14 @@ void write_trailer(FILE* fp, const Tsolution_trailer& trailer) {
   file_write_closing_bytes(fp, trailer.caller_data);
 }
 
-// Opening a pipe or a device would wait for whoever is at its other end.
-void check_writing(const Tsvm_decision_function_manager& manager, const std::string& filename) {
+// Opening a pipe or a device would wait for whoever is at its other end. The lines of the samples in a full file carry
+// labels, which samples without labels would be given, and a model restored from it could then be trained on them.
+void check_writing(const Tsvm_decision_function_manager& manager, const Ttraining_data& data,
+                   const std::string& filename) {
   check_solution_filename(filename);
+  if (get_filetype(filename) == FSOL && data.samples().is_unsupervised_data())
+    flush_exit(ERROR_DATA_MISMATCH, "Cannot write samples without labels to the full solution file '%s'.",
+               filename.c_str());
   require_regular_file(filename, "A solution");
   manager.write_to_file(nullptr);  // refuses an empty manager
 }
@@ -179,7 +184,7 @@ void Tsvm_manager::read_decision_function_manager_from_file(Tsvm_decision_functi
 }
 
 void Tsvm_manager::check_solution_can_be_written(const std::string& filename) const {
-  check_writing(decision_function_manager, filename);
+  check_writing(decision_function_manager, data, filename);
 }
 
 void Tsvm_manager::write_decision_function_manager_to_file(FILE* fp) const {
@@ -189,7 +194,7 @@ void Tsvm_manager::write_decision_function_manager_to_file(FILE* fp) const {
 void Tsvm_manager::write_decision_function_manager_to_file(const Tsvm_decision_function_manager& manager,
                                                            FILE* fp) const {
   const std::string filename = get_filename_of_fp(fp);
-  check_writing(manager, filename);
+  check_writing(manager, data, filename);
   if (get_filetype(filename) == FSOL) write_samples(fp, data);
   data.scaling().write_to_file(fp, true);
   manager.write_to_file(fp);
@@ -203,7 +208,7 @@ void Tsvm_manager::write_decision_function_manager_to_file(const Tsvm_decision_f
 void Tsvm_manager::write_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
                                        const std::optional<Tsolution_trailer>& trailer, double& seconds) const {
   const Tstopwatch watch(seconds);
-  check_writing(manager, filename);
+  check_writing(manager, data, filename);
   Treplacing_file file(filename);
   write_decision_function_manager_to_file(manager, file.get());
   if (trailer) write_trailer(file.get(), *trailer);

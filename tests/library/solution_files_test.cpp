@@ -123,12 +123,16 @@ TEST_F(SolutionFiles, FileWithoutSamplesNeedsAHandleThatHasThem) {
   expect_same_model(same_data);
 }
 
-TEST_F(SolutionFiles, HandleWithoutLabelsPredictsFromAFileAndKeepsItWhenTrainingIsRefused) {
+// A full file would give the samples labels, on which a restored model could then be trained.
+TEST_F(SolutionFiles, HandleWithoutLabelsPredictsFromAFileButNeitherTrainsNorStoresItsSamples) {
   store(model, "a.sol");
   const Tmodel unlabelled({wave.coordinates, {}}, "LS");
   EXPECT_EQ(restore(unlabelled.handle, "a.sol"), unlabelled.handle);
   expect_same_model(unlabelled);
 
+  folder.write("b.fsol", "old");
+  EXPECT_TRUE(contains(output_of([&] { EXPECT_EQ(store(unlabelled, "b.fsol"), "old"); }), "without labels"));
+  EXPECT_FALSE(store(unlabelled, "b.sol").empty());
   EXPECT_TRUE(output_of([&] { EXPECT_ANY_THROW(unlabelled.train()); }).ends_with("nimbar_svm_train\n"));
   expect_same_model(unlabelled);
 }
