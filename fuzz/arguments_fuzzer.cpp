@@ -39,7 +39,7 @@ bool is_modest_training(const std::string& line) {
   const Tgrid_control& grid = control.grid_control;
   const Tworking_set_control& cells = control.working_set_control;
   double solves = 1.0;
-  for (const unsigned factor : {grid.gamma_steps, grid.lambda_steps, grid.weight_steps, cells.number_of_tasks,
+  for (const unsigned factor : {grid.gammas(), grid.lambdas(), grid.weights(), cells.number_of_tasks,
                                 cells.number_of_cells, cells.number_of_covers, control.fold_control.number_of_folds})
     solves *= std::max(factor, 1U);
   return solves <= most_solves && is_regularised(grid) && cells.bootstrap_size <= largest_resample &&

@@ -11,7 +11,7 @@ namespace nimbar {
 namespace {
 
 void check_selection(const Tcv_control& control, unsigned number_of_grids) {
-  const unsigned weights = control.grid_control.weight_steps;
+  const unsigned weights = control.grid_control.weights();
   if (weights >= 2 && control.weight_number == 0 && !control.npl)
     flush_exit(ERROR_DATA_MISMATCH, "A weight number needs to be specified since the logfile contains %d weights.",
                weights);

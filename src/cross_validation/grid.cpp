@@ -89,7 +89,7 @@ void Tgrid::shape(unsigned gamma_steps, unsigned weight_steps, unsigned lambda_s
 }
 
 void Tgrid::resize(const Tgrid_control& control) {
-  shape(control.gamma_steps, control.weight_steps, control.lambda_steps);
+  shape(control.gammas(), control.weights(), control.lambdas());
   for_each_point(*this, [&](Tgrid_point point) { set_hyper_parameters(record(point), control, point); });
 }
 
@@ -103,7 +103,7 @@ void Tgrid::write_to_file(FILE* log_fp, FILE* solution_fp) const {
 void Tgrid::read_from_file(FILE* log_fp, FILE* solution_fp, const Tgrid_control& control) {
   check_file_content(log_fp != nullptr && control.has_points(), log_fp);
   Tgrid read;
-  for_each_point(control.gamma_steps, control.weight_steps, control.lambda_steps, [&](Tgrid_point point) {
+  for_each_point(control.gammas(), control.weights(), control.lambdas(), [&](Tgrid_point point) {
     append(read.train_val_infos, point).read_from_file(log_fp);
     append(read.solutions, point).read_from_file(solution_fp);
     set_hyper_parameters(read.record(point), control, point);

@@ -70,7 +70,7 @@ double Tgrid_control::positive_weight(unsigned k) const {
 void Tgrid_control::compute_weights(double& neg_weight, double& pos_weight, unsigned k) const {
   pos_weight = positive_weight(k);
   neg_weight = weight_list.empty() && weight_steps == 1 ? min_weight : 1.0 - pos_weight;
-  if (swap_weights && weight_steps >= 2) std::swap(neg_weight, pos_weight);
+  if (swap_weights && weights() >= 2) std::swap(neg_weight, pos_weight);
 
   // A weight of 0 is the legitimate end of an axis.
   for (const double weight : {neg_weight, pos_weight})
@@ -107,12 +107,8 @@ void Tgrid_control::scale_endpoints(const Tfold_control& fold_control, unsigned 
 void Tgrid_control::read_from_file(FILE* fp) {
   visit_record(*this, Trecord_reader{fp});
   const bool can_be_sorted = std::ranges::none_of(lambda_list, [](double value) { return std::isnan(value); });
-  const auto counts_its_list = [](unsigned steps, const std::vector<double>& list) {
-    return list.empty() || steps == list.size();
-  };
-  const bool lists_are_counted = counts_its_list(gamma_steps, gamma_list) &&
-                                 counts_its_list(lambda_steps, lambda_list) &&
-                                 counts_its_list(weight_steps, weight_list);
+  // What was read as the steps of an axis is the number of its points, which a list in force must have.
+  const bool lists_are_counted = gammas() == gamma_steps && weights() == weight_steps && lambdas() == lambda_steps;
   check_file_content(has_points() && can_be_sorted && lists_are_counted && weighs_a_class(), fp);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "cross_validation/fold_control.h"
@@ -10,7 +11,8 @@ namespace nimbar {
 
 // The three axes of the hyper-parameter grid, each given by a number of steps and two end points, or by a list. The
 // user's end points fit no particular data: `scale_endpoints` derives from them the ones for a cell, from which the
-// values are computed. Index 0 is the largest gamma, the first pair of weights and the largest lambda.
+// values are computed. Index 0 is the largest gamma, the first pair of weights and the largest lambda. A list in force
+// gives its axis as many points as it has values, whatever the steps of the axis say.
 struct Tgrid_control {
   unsigned gamma_steps = 10;
   double max_gamma = 5.0;
@@ -50,25 +52,43 @@ struct Tgrid_control {
   // Scales the lambdas to a cell of `lambda_size` samples, and the gammas to one of `gamma_size` samples.
   void scale_endpoints(const Tfold_control& fold_control, unsigned lambda_size, unsigned gamma_size, unsigned dim);
 
-  bool has_points() const { return gamma_steps > 0 && weight_steps > 0 && lambda_steps > 0; }
-  // One step without a list makes the end points the weights of the two classes, and with both at 0 no error counts.
-  bool weighs_a_class() const {
-    return weight_steps > 1 || !weight_list.empty() || min_weight > 0.0 || max_weight > 0.0;
-  }
+  // The number of points of each axis.
+  unsigned gammas() const { return points_of(gamma_steps, gamma_list); }
+  unsigned weights() const { return points_of(weight_steps, weight_list); }
+  unsigned lambdas() const { return points_of(lambda_steps, lambda_list); }
 
-  // Only what the user has set: settings that were read must be scaled again.
+  bool has_points() const { return gammas() > 0 && weights() > 0 && lambdas() > 0; }
+  // One step without a list makes the end points the weights of the two classes, and with both at 0 no error counts.
+  bool weighs_a_class() const { return weights() > 1 || !weight_list.empty() || min_weight > 0.0 || max_weight > 0.0; }
+
+  // Only what the user has set: settings that were read must be scaled again. Each axis begins with the number of its
+  // points, and so a list in force is counted twice. The reader takes that number for the steps of the axis.
   template <class Self, class Visit>
   static void visit_record(Self& self, Visit visit) {
-    visit(self.lambda_steps, self.min_lambda_unscaled, self.max_lambda, self.lambda_list);
-    visit(self.gamma_steps, self.min_gamma_unscaled, self.max_gamma_unscaled, self.gamma_list);
-    visit(self.weight_steps, self.swap_weights, self.geometric_weights, self.min_weight, self.max_weight,
-          self.weight_list);
+    visit(points_in_record(self.lambda_steps, self.lambda_list), self.min_lambda_unscaled, self.max_lambda,
+          self.lambda_list);
+    visit(points_in_record(self.gamma_steps, self.gamma_list), self.min_gamma_unscaled, self.max_gamma_unscaled,
+          self.gamma_list);
+    visit(points_in_record(self.weight_steps, self.weight_list), self.swap_weights, self.geometric_weights,
+          self.min_weight, self.max_weight, self.weight_list);
     visit(self.scale_lambda, self.interpret_as_C, self.scale_gamma, line_end);
   }
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, tiny_in_record}); }
   void read_from_file(FILE* fp);
 
  private:
+  static unsigned points_of(unsigned steps, const std::vector<double>& list) {
+    return list.empty() ? steps : static_cast<unsigned>(list.size());
+  }
+  // The number to write, or the steps to read into.
+  template <class Tsteps>
+  static decltype(auto) points_in_record(Tsteps& steps, const std::vector<double>& list) {
+    if constexpr (std::is_const_v<Tsteps>)
+      return points_of(steps, list);
+    else
+      return (steps);
+  }
+
   double geometric_gamma(unsigned k) const;
   double spatial_shift() const;
   double positive_weight(unsigned k) const;

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 
+#include "cross_validation/grid.h"
 #include "support/records.h"
 
 namespace nimbar::test {
@@ -99,6 +102,27 @@ TEST(GridControl, RefusesValuesThatNoSolverCanUse) {
               Tgrid_control{.gamma_list = {3, 2, 1}}.compute_gamma(3);
             }),
             "Trying to access gamma number 3 but there are only 3 gammas.");
+}
+
+// Steps that the lists contradict, as a caller may leave them.
+TEST(GridControl, AListInForceGivesItsAxisItsLength) {
+  const Tgrid_control control{.gamma_steps = 5,
+                              .gamma_list = {3.0, 0.5},
+                              .swap_weights = true,
+                              .weight_list = {0.25, 0.75},
+                              .lambda_list = {0.5}};
+  const std::string record =
+      "1 0.001000000000000  0.100000000000000  1\n0.500000000000000 \n"
+      "2 0.200000000000000  5.000000000000000  2\n3.000000000000000 0.500000000000000 \n"
+      "2 1 0 1.000000000000000  1.000000000000000  2\n0.250000000000000 0.750000000000000 \n"
+      "1 0 1 \n";
+  EXPECT_EQ(record_of(control), record);
+  EXPECT_EQ(record_of(record_from<Tgrid_control>(record)), record);
+
+  Tgrid grid;
+  grid.resize(control);
+  EXPECT_EQ(std::tuple(grid.gammas(), grid.weights(), grid.lambdas()), std::tuple(2u, 2u, 1u));
+  EXPECT_EQ(std::tuple(grid.record({1, 1, 0}).gamma, grid.record({1, 1, 0}).neg_weight), std::tuple(0.5, 0.75));
 }
 
 TEST(GridControl, ReadsItsRecordBack) {

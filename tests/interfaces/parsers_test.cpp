@@ -170,7 +170,7 @@ TEST_F(TrainParser, ReadsGridsByEndPointsOrLists) {
   EXPECT_EQ(lists.gamma_list, (std::vector{2.0, 1.0, 3.0}));
   EXPECT_EQ(lists.lambda_list, std::vector{7.0});
   EXPECT_EQ(lists.weight_list, (std::vector{0.1, 0.3}));
-  EXPECT_EQ(std::tie(lists.gamma_steps, lists.lambda_steps, lists.weight_steps), std::tuple(3u, 1u, 2u));
+  EXPECT_EQ(std::tuple(lists.gammas(), lists.lambdas(), lists.weights()), std::tuple(3u, 1u, 2u));
   EXPECT_TRUE(lists.interpret_as_C && lists.swap_weights);
   EXPECT_EQ(weight_display_mode, DISPLAY_WEIGHTS_AND_CLASS_ERRORS);
 }
@@ -181,7 +181,7 @@ TEST_F(TrainParser, EndPointsAfterAListLeaveTheListAndItsLength) {
   EXPECT_EQ(kept.gamma_list, (std::vector{0.5, 1.0, 2.0}));
   EXPECT_EQ(kept.lambda_list, (std::vector{0.1, 0.01}));
   EXPECT_EQ(kept.weight_list, (std::vector{0.2, 0.4}));
-  EXPECT_EQ(std::tie(kept.gamma_steps, kept.lambda_steps, kept.weight_steps), std::tuple(3u, 2u, 2u));
+  EXPECT_EQ(std::tuple(kept.gammas(), kept.lambdas(), kept.weights()), std::tuple(3u, 2u, 2u));
   for (unsigned k = 0; k < 3; k++) EXPECT_EQ(kept.compute_gamma(k), kept.gamma_list[k]);
 }
 
@@ -231,7 +231,7 @@ TEST_F(TrainParser, PartitionHelpGivesThePresetsAsDefaultsOnLinesThatFit) {
 TEST_F(TrainParser, SolverLossAndTasksDecideAboutWeightsAndClassification) {
   const struct {
     std::string line;
-    unsigned loss, weight_steps;
+    unsigned loss, weights;
     bool classification;
   } cases[] = {
       {"-S 0", CLASSIFICATION_LOSS, 1, true},          {"-S 1", LEAST_SQUARES_LOSS, 1, false},
@@ -240,13 +240,13 @@ TEST_F(TrainParser, SolverLossAndTasksDecideAboutWeightsAndClassification) {
       {"-S 4", WEIGHTED_LEAST_SQUARES_LOSS, 2, false}, {"-S 5", TEMPLATE_LOSS, 1, true},
       {"-L 0 0.5", CLASSIFICATION_LOSS, 2, true},
   };
-  for (const auto& [line, loss, weight_steps, classification] : cases) {
+  for (const auto& [line, loss, weights, classification] : cases) {
     SCOPED_TRACE(line);
     const Ttrain_control control = train("-w [ 0.2 0.8 ] " + line);
     EXPECT_EQ(control.solver_control.loss_control.type, loss);
     EXPECT_FALSE(control.solver_control.loss_weights_are_set);
-    EXPECT_EQ(control.grid_control.weight_steps, weight_steps);
-    EXPECT_EQ(control.grid_control.weight_list.empty(), weight_steps == 1);
+    EXPECT_EQ(control.grid_control.weights(), weights);
+    EXPECT_EQ(control.grid_control.weight_list.empty(), weights == 1);
     EXPECT_EQ(control.working_set_control.classification, classification);
   }
 

@@ -29,13 +29,6 @@ void reset_weights(Tgrid_control& grid) {
   grid.weight_list.clear();
 }
 
-// A grid or pair form leaves a list given earlier in force, and so the axis keeps the length of the list.
-void keep_list_counts(Tgrid_control& grid) {
-  if (!grid.gamma_list.empty()) grid.gamma_steps = grid.gamma_list.size();
-  if (!grid.lambda_list.empty()) grid.lambda_steps = grid.lambda_list.size();
-  if (!grid.weight_list.empty()) grid.weight_steps = grid.weight_list.size();
-}
-
 bool is_regression_loss(unsigned loss) {
   return loss == LEAST_SQUARES_LOSS || loss == WEIGHTED_LEAST_SQUARES_LOSS || loss == PINBALL_LOSS;
 }
@@ -84,6 +77,7 @@ void Tcommand_line_parser_svm_train::read_folds(Tfold_control& folds) {
   require(folds.neg_fraction < 1.0, HELP_FOLDS);
 }
 
+// As with "-l" and "-w", the end points leave a list given earlier in force, and with it the number of points.
 void Tcommand_line_parser_svm_train::read_gammas(Tgrid_control& grid) {
   if (next_parameter_equals('[')) {
     grid.gamma_list = get_next_positive_list(HELP_GAMMAS, no_limit);
@@ -93,7 +87,6 @@ void Tcommand_line_parser_svm_train::read_gammas(Tgrid_control& grid) {
     grid.max_gamma_unscaled = get_next_number_above(HELP_GAMMAS, 0.0);
     if (next_parameter_is_number()) grid.scale_gamma = get_next_bool(HELP_GAMMAS);
   }
-  keep_list_counts(grid);
 }
 
 void Tcommand_line_parser_svm_train::read_lambdas(Tgrid_control& grid) {
@@ -106,7 +99,6 @@ void Tcommand_line_parser_svm_train::read_lambdas(Tgrid_control& grid) {
     grid.max_lambda = get_next_number_above(HELP_LAMBDAS, 0.0);
     if (next_parameter_is_number()) grid.scale_lambda = get_next_bool(HELP_LAMBDAS);
   }
-  keep_list_counts(grid);
 }
 
 std::vector<double> Tcommand_line_parser_svm_train::get_next_positive_list(unsigned code, double max) {
@@ -120,8 +112,7 @@ void Tcommand_line_parser_svm_train::read_weights(Tgrid_control& grid) {
     read_weight_list(grid);
   else
     read_weight_range(grid);
-  keep_list_counts(grid);
-  if (grid.weight_steps > 1) weight_display_mode = DISPLAY_WEIGHTS_AND_CLASS_ERRORS;
+  if (grid.weights() > 1) weight_display_mode = DISPLAY_WEIGHTS_AND_CLASS_ERRORS;
 }
 
 void Tcommand_line_parser_svm_train::read_weight_list(Tgrid_control& grid) {
