@@ -1,7 +1,6 @@
 #include "prediction/full_run_info.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 
 #include "foundation/console.h"
@@ -35,9 +34,10 @@ std::string paragraph(std::initializer_list<Tline> lines) {
 std::string paragraph_of(const Tboundary_hits& hits) {
   int width = 0;
   for (const Tboundary_counter& counter : boundary_counters)
-    width = std::max(width, static_cast<int>(std::strlen(counter.name)));
+    width = std::max(width, static_cast<int>(counter.name().size()));
   std::string text;
-  for (const auto& [name, count] : boundary_counters) text += formatted("%-*s = %u\n", width, name, hits.*count);
+  for (const Tboundary_counter& counter : boundary_counters)
+    text += formatted("%-*s = %u\n", width, counter.name().c_str(), hits.*counter.count);
   return text + "\n";
 }
 

@@ -1,4 +1,3 @@
-#include <array>
 #include <utility>
 
 #include "cross_validation/cv_manager.h"
@@ -13,27 +12,14 @@ namespace nimbar {
 
 namespace {
 
-struct Taxis_hits {
-  const char* axis;
-  unsigned lower;
-  unsigned upper;
-
-  // Returns whether there was anything to warn of.
-  bool display(unsigned level) const {
-    if (lower == 0 && upper == 0) return false;
-    flush_info(level,
-               "\n\nWarning: The best %s was %d times at the lower boundary and %d times at the\n"
-               "upper boundary of your %s grid.",
-               axis, lower, upper, axis);
-    return true;
-  }
-};
-
-// The warnings name the axes in an order of their own.
-std::array<Taxis_hits, 3> hits_by_axis(const Tboundary_hits& hits) {
-  return {{{"gamma", hits.hit_smallest_gamma, hits.hit_largest_gamma},
-           {"weight", hits.hit_smallest_weight, hits.hit_largest_weight},
-           {"lambda", hits.hit_smallest_lambda, hits.hit_largest_lambda}}};
+// Returns whether there was anything to warn of.
+bool warn_of(const Taxis_hits& hits, unsigned level) {
+  if (hits.lower == 0 && hits.upper == 0) return false;
+  flush_info(level,
+             "\n\nWarning: The best %s was %d times at the lower boundary and %d times at the\n"
+             "upper boundary of your %s grid.",
+             hits.axis, hits.lower, hits.upper, hits.axis);
+  return true;
 }
 
 void append_to_select_log(const std::string& filename, const std::vector<Tsvm_train_val_info>& records,
@@ -150,14 +136,14 @@ void Tsvm_manager::select_in_cell(Tselection_run& run, Tcell& cell) {
 
 void Tsvm_manager::count_boundary_hits(const Tcv_manager& cv_manager) {
   if (working_set_manager.total_number_of_working_sets() >= 2)
-    for (const Taxis_hits& hits : hits_by_axis(cv_manager.boundary_hits)) hits.display(2);
+    for (const Taxis_hits& hits : hits_by_axis(cv_manager.boundary_hits)) warn_of(hits, 2);
   run_info.boundary_hits += cv_manager.boundary_hits;
 }
 
 void Tsvm_manager::display_boundary_hits(unsigned folds) const {
   const unsigned selections = working_set_manager.total_number_of_working_sets() * folds;
   for (const Taxis_hits& hits : hits_by_axis(run_info.boundary_hits))
-    if (hits.display(1)) flush_info(1, " %d times a %s value was selected.", selections, hits.axis);
+    if (warn_of(hits, 1)) flush_info(1, " %d times a %s value was selected.", selections, hits.axis);
 }
 
 void Tsvm_manager::build_decision_functions(Tselection_run& run, const Tcell& cell, const Tselection& selection) const {

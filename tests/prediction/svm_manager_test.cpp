@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "foundation/finite.h"
 #include "foundation/io/file.h"
@@ -296,6 +300,44 @@ TEST_F(SvmManager, WarnsOfSelectionsOnTheEdgeOfTheGrid) {
   EXPECT_TRUE(output_of([&] { model.select(); })
                   .ends_with("\n\nWarning: The best gamma was 3 times at the lower boundary and 3 times at the\n"
                              "upper boundary of your gamma grid. 3 times a gamma value was selected."));
+}
+
+// One gamma is the edge on both sides, and of two weights or lambdas each is on an edge: every selection warns of every
+// axis, first in each cell of a task and then for all of them.
+TEST_F(SvmManager, WarnsOfTheAxesInTheOrderOfTheGrid) {
+  Ttrain_control control = partitioned(search_with(SVM_HINGE_2D), RANDOM_CHUNK_BY_NUMBER, 0);
+  control.working_set_control.number_of_cells = 2;
+  control.grid_control.gamma_steps = 1;
+  control.grid_control.weight_list = {0.3, 0.7};
+  control.grid_control.lambda_steps = 2;
+  Tmodel model(stripes(120, 2, 1));
+  model.train(control);
+  Tselect_control selection = in_memory();
+  selection.npl = true;  // weighs the pairs of weights against each other
+
+  const Tdisplay_level cells(2);
+  const std::string output = output_of([&] { model.select(selection); });
+  const std::regex warning(
+      "Warning: The best (\\w+) was (\\d+) times at the lower boundary and (\\d+) times at the\n"
+      "upper boundary of your \\1 grid\\.( (\\d+) times a \\1 value was selected\\.)?");
+  std::vector<std::string> axes;
+  for (auto match = std::sregex_iterator(output.begin(), output.end(), warning); match != std::sregex_iterator();
+       ++match) {
+    const std::smatch& m = *match;
+    const bool summary = m[4].matched;
+    const unsigned selections = summary ? 6 : 3;  // of both cells, or of the folds of one
+    const unsigned lower = std::stoul(m[2]), upper = std::stoul(m[3]);
+    if (m[1] == "gamma")
+      EXPECT_EQ(std::tuple(lower, upper), std::tuple(selections, selections));
+    else
+      EXPECT_EQ(lower + upper, selections) << m[0];
+    if (summary) {
+      EXPECT_EQ(std::stoul(m[5]), selections);
+    }
+    axes.push_back(m[1]);
+  }
+  EXPECT_EQ(axes, (std::vector<std::string>{"gamma", "weight", "lambda", "gamma", "weight", "lambda", "gamma", "weight",
+                                            "lambda"}));
 }
 
 }  // namespace nimbar::test
