@@ -95,7 +95,9 @@ double* nimbar_svm_test(int handle, int argc, char** argv, const double* test_da
 // ---- Solution files
 //
 // The name ends in ".fsol" for a file that includes the training samples with their labels, and in ".sol" for one that
-// does not. Samples without labels can only go with a ".sol" file.
+// does not. Samples without labels can only go with a ".sol" file. An ".fsol" file holds every coordinate of every
+// sample, three bytes for each 0, so that 40 samples of dimension 1,000,000 take 120 MB however sparse they are. For
+// such data write a ".sol" file, and keep the data to read it back.
 
 // Stores the decision functions, the configuration and `length` bytes of the caller's `data`, which may be null. After
 // a failure, which only shows in its message, an earlier file of that name is as it was. An empty name writes nothing.
