@@ -52,13 +52,15 @@ TEST(Solvers, WithoutTrainingSamplesTheErrorsHaveNoValue) {
   }
 }
 
-// The least-squares gap is slack_sum - norm_etc, and the expectile gap slack_sum + norm_etc.
+// The least-squares gap is slack_sum - norm_etc, and the expectile gap slack_sum + norm_etc. A line starts from zero
+// coefficients, where norm_etc is 0 and has no sign.
 TEST(Solvers, TheStartLineGivesNormEtcTheSignThatMakesTheGap) {
   for (const auto& [solver_type, sign] : {std::pair{SVM_LS_2D, -1.0}, std::pair{SVM_EXPECTILE_2D, 1.0}}) {
     const Tdisplay_level level(4);
     Tsolver_run run(solver_type, data_for(solver_type, 30, 1));
     run.control.warm_start = SOLVER_INIT_KEEP;
     const std::string output = output_of([&] { run.solve({0.1, 0.01}); });
+    EXPECT_TRUE(contains(output, "\nInit method 0. norm_etc = 0.000000, slack_sum = "));
     const std::size_t line = output.find("Init method 2.");
     ASSERT_NE(line, std::string::npos);
     double norm_etc = 0.0, slack_sum = 0.0, pd_gap = 0.0;
