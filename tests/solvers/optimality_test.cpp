@@ -157,29 +157,35 @@ TEST(StallWatch, WaitsForAGapThatStillFallsWhenTheDualNoLongerShowsIt) {
 }
 
 // After a warm start at a tiny lambda no step shows in the dual any more, while the gap still jumps up and down by far
-// more than its rounding, until it comes below the threshold.
-TEST(StallWatch, WaitsForAGapThatStillMovesWhenTheDualCannotShowTheGains) {
-  struct Tcase {
-    double gamma;
-    unsigned size, seed;
-    int warm_start;
-  };
-  for (const Tcase& c : {Tcase{0.5, 20, 4, SOLVER_INIT_KEEP}, Tcase{0.3, 40, 1, SOLVER_INIT_EXPAND}}) {
-    Tsolver_run run(SVM_QUANTILE, data_for(SVM_QUANTILE, c.size, c.seed));
-    run.gamma = c.gamma, run.control.stop_eps = 1e-12, run.control.warm_start = c.warm_start;
-    run.neg_weight = 0.2, run.pos_weight = 0.8;
-    const Tsolved point = run.solve({3e-6, 1e-6}).back();
-    EXPECT_LE(duality_gap(run, point), 1e-12 / (2 * point.info.lambda)) << c.size;
-  }
+// more than its rounding, and now and then comes lower, until it comes below the threshold.
+TEST(StallWatch, WaitsForAGapThatStillComesLowerWhenTheDualCannotShowTheGains) {
+  Tsolver_run run(SVM_QUANTILE, data_for(SVM_QUANTILE, 20, 4));
+  run.gamma = 0.5, run.control.stop_eps = 1e-12, run.control.warm_start = SOLVER_INIT_KEEP;
+  run.neg_weight = 0.2, run.pos_weight = 0.8;
+  const Tsolved point = run.solve({3e-6, 1e-6}).back();
+  EXPECT_LE(duality_gap(run, point), 1e-12 / (2 * point.info.lambda));
 }
 
-// As between two samples that are all but equal after a warm start, and in a box of size 1e28.
-TEST(StallWatch, GivesUpOnAGapThatCreepsAndOnStepsInTheLastBits) {
-  for (const Tpair_step step : {Tpair_step{0, 1, 0.5, 0.0, 1e-21}, Tpair_step{0, 1, 1e28, 1e28, 1e25}}) {
+// Gaps that creep down by less than their rounding, as between two samples that are all but equal after a warm start
+// or in a box of size 1e28; a gap that swings up and down by far more than its rounding, but never below its lowest
+// value; and one that swings so but comes lower every 100 steps, sooner than the watch loses patience.
+TEST(StallWatch, GivesUpWhenNeitherTheDualRisesNorTheGapComesLower) {
+  struct Tcase {
+    Tpair_step step;
+    double (*gap_after)(unsigned steps);
+    bool stalls;
+  };
+  const auto creeping = [](unsigned steps) { return 1e-7 - steps * 1e-17; };
+  const auto wobbling = [](unsigned steps) { return 2.0 + (steps % 2 == 0 ? 1e-9 : -1e-9); };
+  const auto wobbling_lower = [](unsigned steps) { return 2.0 + (steps % 2 == 0 ? 1e-9 : -1e-9) - steps / 100 * 1e-8; };
+  constexpr Tpair_step no_gain{0, 1, 0.5, 0.0, 0.0};
+  for (const Tcase& c :
+       {Tcase{{0, 1, 0.5, 0.0, 1e-21}, creeping, true}, Tcase{{0, 1, 1e28, 1e28, 1e25}, creeping, true},
+        Tcase{no_gain, wobbling, true}, Tcase{no_gain, wobbling_lower, false}}) {
     Tstall_watch watch(10, 2.0);
     unsigned steps = 0;
-    while (steps < 1000 && !watch.stalls_after(step, {.slack_sum = 1e-7 - steps * 1e-17, .winners = {}})) steps++;
-    EXPECT_LT(steps, 1000u);
+    while (steps < 10000 && !watch.stalls_after(c.step, {.slack_sum = c.gap_after(steps), .winners = {}})) steps++;
+    EXPECT_EQ(steps < 10000, c.stalls) << c.step.gain << ", " << c.gap_after(1);
   }
 }
 

@@ -71,11 +71,11 @@ struct Tgap_terms {
   double pd_gap() const { return slack_sum - norm_etc; }
 };
 
-// Tells when double precision has no more to give: for many steps the dual has not risen, and the gap has not fallen
-// from one step to the next, by a rounding error's worth of their size. With a small lambda the last steps gain far
+// Tells when double precision has no more to give: for many steps the dual has not risen, and the gap has not come
+// below its lowest value so far, by a rounding error's worth of their size. With a small lambda the last steps gain far
 // less than the rounding of the dual, while the gap, whose slack is C times the losses, still moves by much more than
-// its own. A slow problem can rest long between such steps, so the patience grows with the steps that it took to get
-// here.
+// its own. It may also swing up and down without end, so only a new lowest gap counts. A slow problem can rest long
+// between such steps, so the patience grows with the steps that it took to get here.
 //
 // Where the kernel matrix is nearly singular, the dual can rise steadily for about C steps per sample. With a huge C
 // nobody would see the end of that, so it is an error.
@@ -92,8 +92,8 @@ class Tstall_watch {
     // Huge coefficients seem to gain much by a change in their last bits.
     const double last_bits = 16 * DBL_EPSILON * std::max(std::abs(step.first_value), std::abs(step.second_value));
     const bool dual_rises = magnitude + step.gain > magnitude && step.gain > last_bits * last_bits;
-    const double gap_fall = std::exchange(previous_gap, gap.pd_gap()) - gap.pd_gap();
-    const bool gap_falls = magnitude + gap_fall > magnitude;
+    const bool gap_falls = magnitude + (lowest_gap - gap.pd_gap()) > magnitude;
+    lowest_gap = std::min(lowest_gap, gap.pd_gap());
     if (dual_rises || gap_falls) last_progress = steps;
     dual += step.gain;
     return ++steps - last_progress > least_patience + last_progress / 2;
@@ -105,7 +105,7 @@ class Tstall_watch {
   std::uint64_t steps = 0;
   std::uint64_t last_progress = 0;
   double dual;  // only its size matters
-  double previous_gap = INFINITY;
+  double lowest_gap = INFINITY;
 };
 
 template <two_coordinate_dual Tdual>
