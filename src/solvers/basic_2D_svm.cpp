@@ -55,12 +55,13 @@ void Tbasic_2D_svm::start_without_box(unsigned init_method, const char* solver_n
 }
 
 void Tbasic_2D_svm::report_start(unsigned init_method, Tnorm_etc_sign shown) const {
+  const Tgap_terms& gap = start.gap;
   // Taken from 0 rather than negated, so that a norm_etc of 0 shows as 0 and not as -0.
-  const double norm_etc = shown == Tnorm_etc_sign::negated ? 0.0 - start_gap.norm_etc : start_gap.norm_etc;
+  const double norm_etc = shown == Tnorm_etc_sign::negated ? 0.0 - gap.norm_etc : gap.norm_etc;
   flush_info(4,
              "\nInit method %d. norm_etc = %f, slack_sum = %f, pd_gap = %f, Solver clipping at %f, Validation clipping "
              "at %f",
-             init_method, norm_etc, start_gap.slack_sum, start_gap.pd_gap(), solver_clipping, validation_clipping);
+             init_method, norm_etc, gap.slack_sum, gap.pd_gap(), solver_clipping, validation_clipping);
 }
 
 void Tbasic_2D_svm::switch_to_average_vote() {

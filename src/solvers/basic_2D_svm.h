@@ -36,7 +36,7 @@ class Tbasic_2D_svm : public Tbasic_svm {
   // In thread 0, once coefficients and gradient are those of the start.
   template <class Tdual>
   void finish_start(const Tdual& dual, unsigned init_method, Tnorm_etc_sign shown = Tnorm_etc_sign::kept) {
-    start_gap = optimizer_of(dual).compute_gap_from_scratch();
+    start = optimizer_of(dual).start_from_scratch();
     report_start(init_method, shown);
   }
 
@@ -47,7 +47,7 @@ class Tbasic_2D_svm : public Tbasic_svm {
     if (is_too_small())
       switch_to_average_vote();
     else
-      optimizer_of(dual).run(start_gap, stop_eps, solver_control.wss_method == WSS_WITH_NNS, info);
+      optimizer_of(dual).run(start, stop_eps, solver_control.wss_method == WSS_WITH_NNS, info);
   }
 
   Tpadded_array scaled_label_ALGD;
@@ -62,7 +62,7 @@ class Tbasic_2D_svm : public Tbasic_svm {
   void report_start(unsigned init_method, Tnorm_etc_sign shown) const;
   void switch_to_average_vote();
 
-  Tgap_terms start_gap;
+  Titeration_start start;
 };
 
 }  // namespace nimbar

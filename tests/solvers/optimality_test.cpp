@@ -184,7 +184,7 @@ TEST(StallWatch, GivesUpWhenNeitherTheDualRisesNorTheGapComesLower) {
         Tcase{no_gain, wobbling, true}, Tcase{no_gain, wobbling_lower, false}}) {
     Tstall_watch watch(10, 2.0);
     unsigned steps = 0;
-    while (steps < 10000 && !watch.stalls_after(c.step, {.slack_sum = c.gap_after(steps), .winners = {}})) steps++;
+    while (steps < 10000 && !watch.stalls_after(c.step, {.slack_sum = c.gap_after(steps)})) steps++;
     EXPECT_EQ(steps < 10000, c.stalls) << c.step.gain << ", " << c.gap_after(1);
   }
 }
@@ -193,7 +193,7 @@ TEST(StallWatch, RefusesToFollowADualThatRisesWithoutEnd) {
   Tstall_watch watch(2, 0.0);
   unsigned steps = 0;
   const auto follow = [&] {
-    while (steps < 3000000 && !watch.stalls_after({0, 1, 0.5, 0.5, 1.0}, {.slack_sum = 1e12, .winners = {}})) steps++;
+    while (steps < 3000000 && !watch.stalls_after({0, 1, 0.5, 0.5, 1.0}, {.slack_sum = 1e12})) steps++;
   };
   EXPECT_TRUE(contains(error_of(follow), "has not converged"));
   EXPECT_EQ(steps, 2000000u);

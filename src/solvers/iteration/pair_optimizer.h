@@ -13,7 +13,8 @@
 //
 // After each step a sweep over the samples updates the gradient and the slack, and finds a winner in each half of
 // them: the coefficient that would gain most on its own. The next pair is the best one among the two winners and the
-// previous pair, or else its first sample with one of that sample's nearest neighbours.
+// previous pair, or else its first sample with one of that sample's nearest neighbours. When the kernel rows of the
+// pairs are requested is a habit of the solver; it changes no step.
 
 #include <algorithm>
 #include <cfloat>
@@ -66,9 +67,14 @@ struct Twinners {
 struct Tgap_terms {
   double norm_etc = 0.0;
   double slack_sum = 0.0;
-  Twinners winners;  // of the sweep that summed the slack
 
   double pd_gap() const { return slack_sum - norm_etc; }
+};
+
+// What the iteration starts from: the gap terms, and the winners of the sweep that summed the slack.
+struct Titeration_start {
+  Tgap_terms gap;
+  Twinners winners;
 };
 
 // Tells when double precision has no more to give: for many steps the dual has not risen, and the gap has not come
@@ -114,59 +120,40 @@ class Tpair_optimizer {
   Tpair_optimizer(const Tdual& problem, Tdual_state arrays, Tkernel& training_kernel)
       : dual(problem), state(arrays), kernel(training_kernel), size(arrays.coefficients.size()) {}
 
-  Tgap_terms compute_gap_from_scratch() {
+  // The gap terms of the coefficients and the gradient as they are, summed up from scratch, and the winners.
+  Titeration_start start_from_scratch() {
     gap.norm_etc = weighted_sum_of(state.gradient);
     for (const double coefficient : state.coefficients) gap.norm_etc -= dual.penalty(coefficient);
     kernel_row_1 = kernel_row_2 = state.labels.data();  // any finite values, as nothing has changed
-    sweep({0.0, 0.0}, [] {});
-    return gap;
+    const Twinners winners = sweep_halves({0.0, 0.0}, [] {});
+    return {gap, winners};
   }
 
   // Needs more than one block of samples, so that both halves have some. Counts into the record.
-  void run(const Tgap_terms& start, double stop_eps, bool with_neighbours, Tsvm_train_val_info& info) {
-    gap = start;
+  void run(const Titeration_start& start, double stop_eps, bool with_neighbours, Tsvm_train_val_info& info) {
+    gap = start.gap;
     if (!(gap.pd_gap() > stop_eps)) return;
 
     Tstall_watch watch(size, (weighted_sum_of(state.labels) + gap.norm_etc) / 2);
-    Tpair_step pair = first_pair(gap.winners);
+    Tpair_step pair = first_pair(start.winners);
     for (unsigned iteration = 0; gap.pd_gap() > stop_eps && !watch.stalls_after(pair, gap); iteration++) {
       const bool searches_neighbours = with_neighbours && neighbours_pay_off(pair, iteration);
-      const Twinners winners = sweep(apply(pair), [&] { request_rows(pair.first, pair.second, Tmoment::half_sweep); });
+      const auto changes = apply(pair);
+      const Twinners winners = sweep(pair, changes);
       pair = best_candidate(winners, pair);
-      request_rows(pair.first, pair.second, Tmoment::chosen);
       if (searches_neighbours) pair = improve_by_neighbours(pair, info);
-      request_rows(pair.first, pair.second, Tmoment::searched);
+      settle(pair);
       count_iteration(info);
     }
   }
 
  private:
   static constexpr Tsearch_habits habits = Tdual::habits;
+  static constexpr bool rows_per_candidate = habits.asks_rows_per_candidate;
 
-  // When kernel rows are requested. This changes no step, only which rows a cache keeps and the hit rate that it
-  // prints.
-  enum class Tmoment { first_pair, half_sweep, candidate, chosen, searched };
-
-  // The rows of a pair, at a moment at which the habits of the solver want them. A solver that asks for rows per
-  // candidate requests them for every candidate, and for the chosen pair once the neighbour search has settled it; the
-  // sweep reads those. Otherwise the sweep requests them before each half, and a candidate reads a single entry. The
-  // first row of the chosen pair is then requested before the neighbour search, which reads the neighbours that are
-  // found along with that row.
-  void request_rows(unsigned first, unsigned second, Tmoment moment) {
-    constexpr bool per_candidate = habits.asks_rows_per_candidate;
-    struct Trequest {
-      bool first_row;
-      bool second_row;
-    };
-    // In the order of Tmoment.
-    constexpr Trequest requests[] = {{true, true},
-                                     {!per_candidate, !per_candidate},
-                                     {per_candidate, per_candidate},
-                                     {!per_candidate, false},
-                                     {per_candidate, true}};
-    const Trequest request = requests[static_cast<unsigned>(moment)];
-    if (request.first_row) kernel_row_1 = kernel.row(first);
-    if (request.second_row) kernel_row_2 = kernel.row(second);
+  void request_rows(unsigned first, unsigned second) {
+    kernel_row_1 = kernel.row(first);
+    kernel_row_2 = kernel.row(second);
   }
 
   double weighted_sum_of(const Tpadded_array& values) const {
@@ -174,7 +161,7 @@ class Tpair_optimizer {
   }
 
   Tpair_step first_pair(const Twinners& winners) {
-    request_rows(winners.best, winners.runner_up, Tmoment::first_pair);
+    request_rows(winners.best, winners.runner_up);
     candidates.pairs[candidates.count++] = {winners.best, winners.runner_up, kernel_row_1[winners.runner_up]};
     return take_best_step();
   }
@@ -195,9 +182,17 @@ class Tpair_optimizer {
     return change;
   }
 
-  // Updates the gradient and the slack, and finds the winners.
+  // Takes the changes of the pair off the gradient, sums up the slack, and returns the winners. Where the candidates
+  // read single entries, the rows of the pair are requested before each half, as two threads would each request them
+  // for their own half; otherwise those that `settle` requested are at hand.
+  Twinners sweep(const Tpair_step& pair, std::pair<double, double> changes) {
+    return sweep_halves(changes, [&] {
+      if constexpr (!rows_per_candidate) request_rows(pair.first, pair.second);
+    });
+  }
+
   template <class Tbefore_half>
-  Twinners sweep(std::pair<double, double> changes, Tbefore_half before_half) {
+  Twinners sweep_halves(std::pair<double, double> changes, Tbefore_half before_half) {
     const auto sweep_half = [&](unsigned start, unsigned stop) {
       before_half();
       return dual.sweep({kernel_row_1, changes.first, kernel_row_2, changes.second, state.gradient.data(),
@@ -207,19 +202,25 @@ class Tpair_optimizer {
     const Tsweep_result low = sweep_half(0, middle);
     const Tsweep_result high = sweep_half(middle, padded_length(size));
     gap.slack_sum = low.slack + high.slack;
-    gap.winners = high.gain > low.gain ? Twinners{high.winner, low.winner} : Twinners{low.winner, high.winner};
-    return gap.winners;
+    return high.gain > low.gain ? Twinners{high.winner, low.winner} : Twinners{low.winner, high.winner};
   }
 
-  // Adds a candidate. `at_hand` is the one of the two samples whose kernel row is more likely in the processor's cache,
-  // and the entry is read from there. A sample paired with itself is left out: it gains no more than in the pair of the
-  // two winners.
+  // Adds a candidate. A sample paired with itself is left out: it gains no more than in the pair of the two winners.
   void propose(unsigned first, unsigned second, unsigned at_hand) {
-    const unsigned other = at_hand == first ? second : first;
-    request_rows(first, second, Tmoment::candidate);
-    const double entry = !habits.asks_rows_per_candidate ? kernel.entry(at_hand, other)
-                                                         : (at_hand == first ? kernel_row_1 : kernel_row_2)[other];
+    const double entry = entry_of(first, second, at_hand);
     if (first != second) candidates.pairs[candidates.count++] = {first, second, entry};
+  }
+
+  // `at_hand` is the one of the two samples whose kernel row is more likely in the processor's cache, and the entry is
+  // read from there, or from its row where the candidates request rows of their own.
+  double entry_of(unsigned first, unsigned second, unsigned at_hand) {
+    const unsigned other = at_hand == first ? second : first;
+    if constexpr (rows_per_candidate) {
+      request_rows(first, second);
+      return (at_hand == first ? kernel_row_1 : kernel_row_2)[other];
+    } else {
+      return kernel.entry(at_hand, other);
+    }
   }
 
   Tpair_step take_best_step() {
@@ -237,7 +238,11 @@ class Tpair_optimizer {
     propose(winners.best, previous.second, previous.second);
     propose(winners.runner_up, early, early);
     propose(winners.runner_up, late, late);
-    return take_best_step();
+    const Tpair_step choice = take_best_step();
+    // Where the candidates read single entries, the first row comes with the choice: the neighbour search keeps the
+    // first sample, and reads the neighbours that are found along with its row.
+    if constexpr (!rows_per_candidate) kernel_row_1 = kernel.row(choice.first);
+    return choice;
   }
 
   // Always, unless the solver needs free steps. Then it is decided every ten steps: more than 14 of their 20
@@ -261,6 +266,13 @@ class Tpair_optimizer {
     info.tries_2D++;
     info.hits_2D += choice.gain > step.gain;
     return choice;
+  }
+
+  // Requests the rows of the next pair, which `apply` and the sweep read: both where the candidates requested rows of
+  // their own, else only the second, as the first came with the choice.
+  void settle(const Tpair_step& pair) {
+    if constexpr (rows_per_candidate) kernel_row_1 = kernel.row(pair.first);
+    kernel_row_2 = kernel.row(pair.second);
   }
 
   static void count_iteration(Tsvm_train_val_info& info) {
