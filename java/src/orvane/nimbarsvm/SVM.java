@@ -47,7 +47,10 @@ public final class SVM {
   public static native Object svm_test(
       int handle, String[] arguments, int size, double[] data, double[] labels, Object holder);
 
-  /** Stores the model in an ".fsol" file with its training samples, or in a ".sol" file without them. */
+  /**
+   * Stores the model in an ".fsol" file with its training samples, or in a ".sol" file without them. An ".fsol" file
+   * holds every coordinate, 0 or not: for sparse data of a large dimension, a ".sol" file is far smaller.
+   */
   public static native void svm_write_solution(int handle, String filename);
 
   /** Restores a model into the handle or, given 0 and an ".fsol" file, into a new one. Returns that handle, or -1. */
