@@ -76,8 +76,8 @@ class Tsvm_manager {
   void load(Tdataset training_set);
 
   void train(const Ttrain_control& control, Tsvm_full_train_info& info);
-  // The decision functions in memory and in the solution file change only once all cells are done. A selection from
-  // files starts by clearing the object.
+  // The decision functions in memory, the solution file and the select log change only once all cells are done, and
+  // the run files have been read to their ends. A selection from files starts by clearing the object.
   void select(const Tselect_control& control, Tsvm_full_train_info& info);
   void test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info);
 

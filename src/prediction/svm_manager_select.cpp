@@ -1,9 +1,11 @@
+#include <cstdint>
 #include <utility>
 
 #include "cross_validation/cv_manager.h"
 #include "foundation/console.h"
 #include "foundation/io/file.h"
 #include "foundation/io/file_types.h"
+#include "foundation/io/text_record.h"
 #include "foundation/random.h"
 #include "foundation/stopwatch.h"
 #include "prediction/svm_manager.h"
@@ -37,9 +39,14 @@ void append_to_select_log(const std::string& filename, const std::vector<Tsvm_tr
 struct Tsvm_manager::Tselection_run {
   bool builds_functions() const { return control.store_decision_functions_internally || !control.sol_filename.empty(); }
 
+  // The run files hold the records of the cells and nothing after the last one. A line given twice shows only as a
+  // line too many at the end, so the files are read to their ends before anything is written.
   void close_files() {
     const Tstopwatch watch(info.file_time);
-    for (Tfile* file : {&aux_file, &log_train_file, &sol_train_file}) file->close();
+    for (Tfile* file : {&aux_file, &log_train_file, &sol_train_file}) {
+      if (file->get() != nullptr) check_file_content(file_at_end_behind_white_space(file->get()), file->get());
+      file->close();
+    }
   }
 
   const Tselect_control& control;
@@ -50,6 +57,7 @@ struct Tsvm_manager::Tselection_run {
   Tfile log_train_file{};
   Tfile sol_train_file{};
   std::vector<Tgrid> grids_from_file{};
+  std::vector<Tsvm_train_val_info> selected_records{};  // for the select log
 
   // Grows cell by cell, so that a damaged count in an auxiliary file cannot cause a huge allocation.
   std::vector<Tsvm_decision_function> functions{};
@@ -67,6 +75,7 @@ void Tsvm_manager::select(const Tselect_control& control, Tsvm_full_train_info& 
   run.close_files();
   display_boundary_hits(run.functions_per_cell);
   if (run.builds_functions()) keep_decision_functions(run);
+  append_to_select_log(control.log_select_filename, run.selected_records, info.file_time);
 
   run_info.select_kernel_time = info.train_val_info.full_kernel_time();
   run_info.select_solver_time = info.train_val_info.init_time + info.train_val_info.train_time;
@@ -112,6 +121,10 @@ const std::vector<Tgrid>& Tsvm_manager::get_train_controls(Tselection_run& run, 
   for (unsigned fold = 0; fold < train_control.fold_control.number_of_folds; fold++)
     run.grids_from_file.emplace_back().read_from_file(run.log_train_file.get(), run.sol_train_file.get(),
                                                       cell.cv_control.grid_control);
+  // The count that heads the solutions of the cell is the one that its grids give.
+  std::uint64_t solutions = 0;
+  for (const Tgrid& grid : run.grids_from_file) solutions += grid.size();
+  check_file_content(run.sol_train_file.get() == nullptr || number_of_solutions == solutions, run.sol_train_file.get());
   return run.grids_from_file;
 }
 
@@ -126,7 +139,8 @@ void Tsvm_manager::select_in_cell(Tselection_run& run, Tcell& cell) {
   }
   count_boundary_hits(run.cv_manager);
   for (const Tgrid& grid : selection.grids) run.info.train_val_info += grid.summarize();
-  append_to_select_log(run.control.log_select_filename, selection.infos, run.info.file_time);
+  if (!run.control.log_select_filename.empty())
+    run.selected_records.insert(run.selected_records.end(), selection.infos.begin(), selection.infos.end());
 
   run.functions_per_cell = selection.infos.size();
   if (!run.builds_functions()) return;

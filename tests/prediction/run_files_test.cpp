@@ -345,4 +345,51 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
   EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
 }
 
+// The lines of a log carry no position, so a line given twice shows only as one line too many at the end.
+TEST_F(RunFiles, RecordsBeyondTheLastCellAreCorruptionFoundBeforeTheSelectionWrites) {
+  Ttrain_control control = into_files(partitioned(plain, RANDOM_CHUNK_BY_SIZE, 50));
+  control.solver_control.keep_solution = true;
+  control.sol_train_filename = folder.path("solutions");
+  Tmodel(training_set).train(control);
+  constexpr int cells = 2, folds = 3, points = 9;
+  ASSERT_EQ(lines_of("train.log"), cells * folds * points);
+
+  std::map<std::string, std::string> sound;
+  for (const std::string name : {"train.log", "train.aux", "solutions"}) sound[name] = folder.read(name);
+  const auto with_line_twice = [&](unsigned line) {
+    const std::string& log = sound["train.log"];
+    std::size_t start = 0;
+    for (unsigned i = 0; i < line; i++) start = log.find('\n', start) + 1;
+    return log.substr(0, log.find('\n', start) + 1) + log.substr(start);
+  };
+  const std::string& aux = sound["train.aux"];
+  const std::string& solutions = sound["solutions"];
+  const std::pair<std::string, std::string> damaged_files[] = {
+      {"train.log", with_line_twice(0)},
+      {"train.log", with_line_twice(folds * points + 4)},
+      {"train.log", sound["train.log"] + "0 \n"},
+      {"train.aux", aux + "1 \n"},
+      {"train.aux", aux.substr(0, aux.rfind('\n', aux.size() - 2) + 1)},  // the folds of the last cell cut short
+      {"solutions", std::to_string(folds * points + 1) + solutions.substr(solutions.find(' '))},
+      {"solutions", solutions + "0 \n"},
+  };
+
+  Tselect_control selection = from_files("model.sol");
+  selection.sol_train_filename = folder.path("solutions");
+  selection.log_select_filename = folder.path("select.log");
+  for (const auto& [name, content] : damaged_files) {
+    for (const auto& [sound_name, sound_content] : sound) folder.write(sound_name, sound_content);
+    folder.write(name, content);
+    folder.write("select.log", "earlier\n");
+    EXPECT_EQ(error_of([&] { Tmodel(training_set).select(selection); }),
+              "File '" + folder.path(name) + "' is corrupted.");
+    EXPECT_EQ(folder.read("select.log"), "earlier\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
+    std::filesystem::remove(folder.path("model.sol"));
+  }
+  for (const auto& [name, content] : sound) folder.write(name, content);
+  Tmodel(training_set).select(selection);
+  EXPECT_EQ(lines_of("select.log"), 1 + cells * folds);
+}
+
 }  // namespace nimbar::test
