@@ -59,10 +59,8 @@ void Tworking_set_manager::assign(const Tworking_set_control& control, const Tda
       push_back(all_samples);
       break;
     case MULTI_CLASS_ALL_VS_ALL:
-      push_back_pairs_of_classes();
-      break;
     case MULTI_CLASS_ONE_VS_ALL:
-      push_back_classes_against_the_rest();
+      push_back_tasks_of_classes();
       break;
     case BOOT_STRAP:
       for (unsigned i = 0; i < draws; i++)
@@ -103,22 +101,26 @@ void Tworking_set_manager::check_working_set_method() {
   }
 }
 
-void Tworking_set_manager::push_back_pairs_of_classes() {
-  const std::vector<Tsubset_info> classes = classes_of(*dataset);
-  for (unsigned first = 0; first < classes.size(); first++)
-    for (unsigned second = first + 1; second < classes.size(); second++) {
-      Tsubset_info working_set = classes[first];
-      add_class(working_set, classes[second]);
-      push_back(working_set);
+std::vector<std::vector<unsigned>> Tworking_set_manager::classes_of_tasks(unsigned type, unsigned classes) {
+  std::vector<std::vector<unsigned>> tasks;
+  if (type == MULTI_CLASS_ALL_VS_ALL)
+    for (unsigned first = 0; first < classes; first++)
+      for (unsigned second = first + 1; second < classes; second++) tasks.push_back({first, second});
+  if (type == MULTI_CLASS_ONE_VS_ALL)
+    for (unsigned own = 0; own < classes; own++) {
+      std::vector<unsigned>& members = tasks.emplace_back(1, own);
+      for (unsigned other = 0; other < classes; other++)
+        if (other != own) members.push_back(other);
     }
+  return tasks;
 }
 
-void Tworking_set_manager::push_back_classes_against_the_rest() {
+void Tworking_set_manager::push_back_tasks_of_classes() {
   const std::vector<Tsubset_info> classes = classes_of(*dataset);
-  for (unsigned own = 0; own < classes.size(); own++) {
-    Tsubset_info working_set = classes[own];
-    for (unsigned other = 0; other < classes.size(); other++)
-      if (other != own) add_class(working_set, classes[other]);
+  for (const std::vector<unsigned>& members :
+       classes_of_tasks(working_set_control.working_set_selection, classes.size())) {
+    Tsubset_info working_set;
+    for (const unsigned member : members) add_class(working_set, classes[member]);
     push_back(working_set);
   }
 }
@@ -166,11 +168,12 @@ void Tworking_set_manager::check_appendable(const Tworking_set_manager& other) c
     flush_exit(ERROR_DATA_MISMATCH,
                "Trying to combine two working set managers that have different partition methods.");
 
+  // The tasks of a multi-class type come in rounds over the classes, which tasks of another type would break.
   const Tworking_set_control& ours = working_set_control;
   const Tworking_set_control& theirs = other.working_set_control;
-  const bool reads_labels_alike =
-      theirs.classification && (!ours.is_multi_class() || ours.working_set_selection == theirs.working_set_selection);
-  if (ours.classification && !reads_labels_alike)
+  const bool is_same_type = ours.working_set_selection == theirs.working_set_selection;
+  const bool reads_labels_alike = theirs.classification && (!ours.is_multi_class() || is_same_type);
+  if ((ours.classification && !reads_labels_alike) || (ours.is_multi_class() && !is_same_type))
     flush_exit(ERROR_DATA_MISMATCH, "Trying to combine two working set managers that have different types of tasks.");
 }
 

@@ -109,8 +109,10 @@ class Tworking_set_manager {
   const Ttask& task_at(unsigned task) const;
 
   void check_working_set_method();
-  void push_back_pairs_of_classes();
-  void push_back_classes_against_the_rest();
+  // The classes of which each task of a multi-class type is made, by their positions among the classes of the data, in
+  // the order of its working set: each pair, or each class and then all others.
+  static std::vector<std::vector<unsigned>> classes_of_tasks(unsigned type, unsigned classes);
+  void push_back_tasks_of_classes();
   void compute_working_set_numbers();
   void check_appendable(const Tworking_set_manager& other) const;
 
@@ -134,7 +136,7 @@ class Tworking_set_manager {
   static void visit_cells_and_labels(const Ttasks& tasks, bool classification, Visit visit);
   void read_tasks(FILE* fp);
   bool has_fitting_lists(const Ttask& task) const;
-  void check_labels(FILE* fp) const;
+  void check_tasks_fit_type(FILE* fp) const;
   void attach_to_dataset(Ttask& task) const;
   void restore_region_radii(Ttask& task) const;
 

@@ -35,6 +35,26 @@ void visit_list(const Ttasks& tasks, Tfield field, Visit visit) {
   if (!tasks.empty()) visit(line_end);
 }
 
+// The classes of the samples at these positions, ascending: a subset of `classes`, which are those of all samples.
+std::vector<int> classes_among(const Tdataset& data, const Tsubset_info& positions, const std::vector<int>& classes) {
+  if (classes.empty()) return {};
+  std::vector<char> found(classes.size(), 0);
+  for (const unsigned i : positions)
+    found[std::ranges::lower_bound(classes, static_cast<int>(data[i].label)) - classes.begin()] = 1;
+  std::vector<int> among;
+  for (std::size_t c = 0; c < classes.size(); c++)
+    if (found[c] != 0) among.push_back(classes[c]);
+  return among;
+}
+
+// The labels of these classes, ascending, by their positions among all classes.
+std::vector<int> labels_of(std::vector<unsigned> members, const std::vector<int>& classes) {
+  std::ranges::sort(members);
+  std::vector<int> labels;
+  for (const unsigned member : members) labels.push_back(classes[member]);
+  return labels;
+}
+
 }  // namespace
 
 template <class Ttasks, class Visit>
@@ -67,7 +87,7 @@ void Tworking_set_manager::read_from_file(FILE* fp, const Tdataset& data) {
   Trecord_reader{fp}(stored.working_set_control, cells_form_partition, tree_based);
   stored.read_tasks(fp);
   check_file_content(cells_form_partition == stored.cells_are_partition() && tree_based == stored.is_tree_based(), fp);
-  stored.check_labels(fp);
+  stored.check_tasks_fit_type(fp);
 
   stored.partition_time = partition_time;
   stored.cell_assign_time = cell_assign_time;
@@ -104,20 +124,30 @@ bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {
   return task.cover.size() == cells && (radii == cells || (radii == 0 && routing() == Trouting::to_nearest_centre));
 }
 
-// Votes are counted by the labels of the training data, so the tasks must not name any others.
-void Tworking_set_manager::check_labels(FILE* fp) const {
-  if (!working_set_control.classification && !working_set_control.is_multi_class()) return;
+// A task separates the classes of its samples, which a classification task names, a single class twice. A type makes
+// its tasks of the classes of the data: a multi-class type one for each pair or for each class against the rest, once
+// more for each manager that was appended; the other types single tasks or bootstrap draws, which in classification see
+// at most two classes. Votes go by these classes, so tasks that contradict their type would give wrong predictions.
+void Tworking_set_manager::check_tasks_fit_type(FILE* fp) const {
+  const std::vector<int> classes = dataset->class_labels();
+  std::vector<std::vector<int>> separated;
+  for (const auto& task : tasks) separated.push_back(classes_among(*dataset, task->working_set, classes));
 
-  const std::vector<int> known = dataset->class_labels();
-  const auto is_known = [&](int label) { return std::ranges::binary_search(known, label); };
-  check_file_content(tasks.empty() || !known.empty(), fp);
-  if (!working_set_control.classification) return;
-
-  for (const auto& task : tasks) {
-    const std::vector<int>& labels = task->labels;
-    check_file_content(labels.size() >= 2 && std::ranges::is_sorted(labels) && std::ranges::all_of(labels, is_known),
-                       fp);
+  const Tworking_set_control& control = working_set_control;
+  if (control.classification) {
+    check_file_content(tasks.empty() || control.is_multi_class() == (classes.size() > 2), fp);
+    for (unsigned t = 0; t < tasks.size(); t++) {
+      std::vector<int> named = separated[t];
+      if (named.size() == 1) named.push_back(named.front());
+      check_file_content(!named.empty() && tasks[t]->labels == named, fp);
+    }
   }
+  if (!control.is_multi_class()) return;
+
+  const std::vector<std::vector<unsigned>> round = classes_of_tasks(control.working_set_selection, classes.size());
+  check_file_content(round.empty() ? tasks.empty() : tasks.size() % round.size() == 0, fp);
+  for (unsigned t = 0; t < tasks.size(); t++)
+    check_file_content(separated[t] == labels_of(round[t % round.size()], classes), fp);
 }
 
 // Checks that the data set has all samples that the task names, and fetches the centres from it.

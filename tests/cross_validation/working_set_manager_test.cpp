@@ -34,6 +34,13 @@ Tworking_set_manager manager_from(const std::string& record, const Tdataset& dat
   return manager;
 }
 
+// The record with another type of tasks, the fourth value of its first line.
+std::string with_type(std::string record, unsigned type) {
+  std::size_t start = 0;
+  for (unsigned value = 0; value < 3; value++) start = record.find(' ', start) + 1;
+  return record.replace(start, record.find(' ', start) - start, std::to_string(type));
+}
+
 Tdataset cell_data(const Tworking_set_manager& manager, unsigned task, unsigned cell = 0) {
   Tdataset data;
   manager.build_working_set(data, task, cell);
@@ -256,6 +263,10 @@ TEST_F(WorkingSetManager, RefusesToAppendTasksThatItWouldMisread) {
   for (const auto& refused : cases)
     EXPECT_TRUE(contains(error_of([&] { manager.push_back(refused.first); }), refused.second));
   EXPECT_EQ(manager.number_of_tasks(), 3u);
+
+  Tworking_set_manager regression({.classification = false, .working_set_selection = MULTI_CLASS_ONE_VS_ALL}, data);
+  EXPECT_TRUE(contains(error_of([&] { regression.push_back(Tworking_set_manager({.classification = false}, data)); }),
+                       "different types of tasks."));
 }
 
 TEST_F(WorkingSetManager, ReportsMisuse) {
@@ -337,6 +348,55 @@ TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
     record[field] = text;
     EXPECT_TRUE(contains(error_of_reading(record), message)) << text;
     EXPECT_EQ(record_of(manager), before);
+  }
+}
+
+// A type makes its tasks of the classes of the data: one for each pair of classes, one for each class against the rest,
+// or single tasks and bootstrap draws of at most two classes. Appended managers repeat the tasks of a multi-class type.
+TEST_F(WorkingSetManager, RefusesRecordsWhoseTypeContradictsTheirTasks) {
+  constexpr unsigned full = FULL_SET, pairs = MULTI_CLASS_ALL_VS_ALL, one_vs_all = MULTI_CLASS_ONE_VS_ALL,
+                     draws = BOOT_STRAP;
+  const Tdataset two = line_with({1, 2, 2}), three = line_with({1, 2, 3, 3}), four = line_with({1, 2, 3, 4, 2});
+  const struct {
+    const Tdataset& data;
+    Tworking_set_control control;
+    unsigned type;
+    bool is_read;
+    bool appended = false;
+  } cases[] = {
+      {four, {.working_set_selection = one_vs_all}, one_vs_all, true},
+      {four, {.working_set_selection = one_vs_all}, pairs, false},  // 4 tasks for 6 pairs
+      {four, {.working_set_selection = one_vs_all}, full, false},
+      {four, {.working_set_selection = one_vs_all}, draws, false},
+      {four, {.working_set_selection = pairs}, pairs, true},
+      {four, {.working_set_selection = pairs}, one_vs_all, false},   // 6 tasks for 4 classes
+      {three, {.working_set_selection = pairs}, one_vs_all, false},  // 3 tasks of two classes each
+      {three, {.working_set_selection = one_vs_all}, pairs, false},  // 3 tasks of three classes each
+      {three, {.working_set_selection = one_vs_all}, one_vs_all, true, true},
+      {three, {.working_set_selection = one_vs_all}, pairs, false, true},  // 6 tasks of three classes each
+      {two, {}, full, true},
+      {two, {}, draws, true},
+      {two, {}, pairs, false},
+      {two, {}, one_vs_all, false},
+      {two, {.bootstrap_size = 2, .number_of_tasks = 3, .working_set_selection = draws}, draws, true},
+      {two, {.bootstrap_size = 2, .number_of_tasks = 3, .working_set_selection = draws}, pairs, false},
+      {three, {.classification = false}, full, true},
+      {three, {.classification = false}, one_vs_all, false},  // 1 task for 3 classes
+      {three, {.classification = false, .working_set_selection = one_vs_all}, one_vs_all, true},
+      {three, {.classification = false, .working_set_selection = one_vs_all}, pairs, false},  // of all classes
+  };
+
+  for (const auto& [data, control, type, is_read, appended] : cases) {
+    Tworking_set_manager manager(control, data);
+    if (appended) manager.push_back(manager);
+    const std::string record = with_type(record_of(manager), type);
+    SCOPED_TRACE(testing::Message() << "type " << control.working_set_selection << " as " << type << " of "
+                                    << data.class_labels().size() << " classes");
+    const std::string error = error_of([&] { manager_from(record, data); });
+    if (is_read)
+      EXPECT_EQ(error, no_error);
+    else
+      EXPECT_TRUE(contains(error, "is corrupted."));
   }
 }
 
