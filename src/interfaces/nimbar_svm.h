@@ -6,8 +6,9 @@
 //
 //     init, set_param, train, select, test, write_solution, clean
 //
-// Calls must not overlap, not even those on different handles; they may come from any thread. Training, selection and
-// testing start threads of their own, which have ended when the call returns.
+// Calls may come from any number of threads at once. They take turns, even those on different handles: a call waits
+// for the one that runs. Training, selection and testing start threads of their own, which have ended when the call
+// returns. A process that is forked while a call runs cannot call the library, for its calls would wait for ever.
 //
 // No exception leaves these functions. One that fails prints the reason on standard output, at every display level, and
 // returns the failure value that is named with it. A pointer must not be null unless its description allows it, and

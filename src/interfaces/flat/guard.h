@@ -1,18 +1,20 @@
 #pragma once
 
-// The wall between the library and its host. Every exported function does its work behind `guarded`.
+// The wall between the library and its host. Every exported function does its work behind `guarded`, in its turn.
 
 #include <exception>
 #include <type_traits>
 
 #include "foundation/console.h"
 #include "foundation/default_arithmetic.h"
+#include "interfaces/flat/call_lock.h"
 
 namespace nimbar {
 
 // What `work` returns or, if it raises, the failure value. The library's own errors have printed their reason already.
 template <class Twork, class Tresult = std::invoke_result_t<Twork>>
 Tresult guarded(const char* name, std::type_identity_t<Tresult> failure, Twork work) {
+  const Tcall_lock turn;
   const Tdefault_arithmetic arithmetic;
   try {
     return work();
