@@ -114,7 +114,62 @@ public final class BindingTest {
     check(test(handle, SIZE, DATA, LABELS).errors[2] == 0);
   }
 
-  public static void main(String[] arguments) throws IOException {
+  /** The predictions of a model of its own, learnt with labels that follow a wave of this frequency. */
+  private static double[] predictionsOfWave(int frequency) {
+    double[] labels = IntStream.range(0, SIZE).mapToDouble(i -> Math.sin(0.1 * frequency * i)).toArray();
+    int handle = SVM.svm_init(DATA, labels);
+    SVM.set_param(handle, "SCENARIO", "LS");
+    SVM.set_param(handle, "THREADS", "1");
+    check(SVM.svm_train(handle, words("-d 0 " + SVM.get_config_line(handle, 1))) != null);
+    check(SVM.svm_select(handle, words("-d 0 " + SVM.get_config_line(handle, 2))) != null);
+    Holder result = new Holder();
+    SVM.svm_test(handle, words("-d 0 " + SVM.get_config_line(handle, 3)), SIZE, DATA, labels, result);
+    SVM.svm_clean(handle);
+    double[] predictions = result.predictions;
+    check(predictions != null);
+    return predictions;
+  }
+
+  private static void threadsWithModelsOfTheirOwnPredictAsOneThreadDoes() throws InterruptedException {
+    int[] frequencies = {1, 2, 3, 4};
+    int rounds = 10;
+    double[][] alone = Arrays.stream(frequencies).mapToObj(BindingTest::predictionsOfWave).toArray(double[][]::new);
+    double[][] together = new double[frequencies.length * rounds][];
+    Thread[] hosts = new Thread[frequencies.length];
+    for (int t = 0; t < hosts.length; t++) {
+      int host = t;
+      hosts[t] = new Thread(() -> {
+        for (int round = 0; round < rounds; round++)
+          together[host * rounds + round] = predictionsOfWave(frequencies[host]);
+      });
+      hosts[t].start();
+    }
+    for (Thread host : hosts) host.join();
+    for (int i = 0; i < together.length; i++) check(Arrays.equals(together[i], alone[i / rounds]));
+  }
+
+  /** Its setValues waits for another thread, which sets the key NOTE of the handle. */
+  private static final class WaitingHolder {
+    final int handle;
+
+    WaitingHolder(int handle) {
+      this.handle = handle;
+    }
+
+    void setValues(double[] predictions, double[] errors) throws InterruptedException {
+      Thread other = new Thread(() -> SVM.set_param(handle, "NOTE", "set while the holder waited"));
+      other.start();
+      other.join();
+    }
+  }
+
+  private static void aHolderMayWaitForAThreadThatCallsTheLibrary() {
+    int handle = learn("");
+    SVM.svm_test(handle, QUIET, SIZE, DATA, LABELS, new WaitingHolder(handle));
+    check(SVM.get_param(handle, "NOTE").equals("set while the holder waited"));
+  }
+
+  public static void main(String[] arguments) throws IOException, InterruptedException {
     switch (arguments[0]) {
       case "LearnsStoresAndRestores":
         learnsStoresAndRestores();
@@ -124,6 +179,12 @@ public final class BindingTest {
         break;
       case "AnswersBadArgumentsWithFailureValues":
         answersBadArgumentsWithFailureValues();
+        break;
+      case "ThreadsWithModelsOfTheirOwnPredictAsOneThreadDoes":
+        threadsWithModelsOfTheirOwnPredictAsOneThreadDoes();
+        break;
+      case "AHolderMayWaitForAThreadThatCallsTheLibrary":
+        aHolderMayWaitForAThreadThatCallsTheLibrary();
         break;
       case "IgnoresTheDecimalCommaOfTheHost":
         // Java has taken its locale from that of the process.

@@ -25,17 +25,32 @@ extern "C" jdoubleArray prepareMatrix(JNIEnv* env, const double* block) {
   });
 }
 
-// Calls holder.setValues(predictions, errors). An exception that this method throws is the host's own, and stays.
+namespace {
+
+// The call of holder.setValues(predictions, errors), unless the holder has no such method.
+struct Tholder_call {
+  jmethodID set_values = nullptr;
+  jdoubleArray predictions = nullptr;
+  jdoubleArray errors = nullptr;
+};
+
+}  // namespace
+
+// Calls holder.setValues(predictions, errors). An exception that this method throws is the host's own, and stays. The
+// method is code of the host, so it runs after the turn of this call: it may call the library, or wait for a thread
+// that does.
 extern "C" void setResultAndError(JNIEnv* env, jobject holder, const double* predictions, const double* errors) {
-  guarded(__func__, [&] {
+  const Tholder_call call = guarded(__func__, {}, [&]() -> Tholder_call {
     const jclass type = required(env, "the JNI environment")->GetObjectClass(required(holder, "the result holder"));
     const jmethodID set_values = env->GetMethodID(type, "setValues", "([D[D)V");
     if (set_values == nullptr) {
       env->ExceptionClear();
-      return flush_info("mid is null");
+      flush_info("mid is null");
+      return {};
     }
-    env->CallVoidMethod(holder, set_values, prepareMatrix(env, predictions), prepareMatrix(env, errors));
+    return {set_values, prepareMatrix(env, predictions), prepareMatrix(env, errors)};
   });
+  if (call.set_values != nullptr) env->CallVoidMethod(holder, call.set_values, call.predictions, call.errors);
 }
 
 namespace {

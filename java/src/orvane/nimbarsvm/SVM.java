@@ -4,8 +4,9 @@ package orvane.nimbarsvm;
  * The functions of libnimbarsvm, which must lie on {@code java.library.path}. The header nimbar_svm.h describes them in
  * full.
  *
- * <p>Calls must not overlap, not even those on different handles. No method throws: one that fails prints the reason on
- * the standard output of the process, and returns the failure value that is named with it.
+ * <p>Threads may call at once. Their calls take turns, even those on different handles: a call waits for the one that
+ * runs. The holder of {@code svm_test} is called after the turn, so it may call too. No method throws: one that fails
+ * prints the reason on the standard output of the process, and returns the failure value that is named with it.
  *
  * <p>Samples stand row after row in one array. A block is an array that holds the number of rows, the number of
  * columns, and then row after row; a block without rows is null. The first word of an argument vector is skipped.
