@@ -386,13 +386,14 @@ TEST_F(WorkingSetManager, RefusesRecordsWhoseTypeContradictsTheirTasks) {
       {three, {.classification = false, .working_set_selection = one_vs_all}, pairs, false},  // of all classes
   };
 
-  for (const auto& [data, control, type, is_read, appended] : cases) {
+  for (const auto& one : cases) {
+    const auto& [data, control, type, is_read, appended] = one;
     Tworking_set_manager manager(control, data);
     if (appended) manager.push_back(manager);
     const std::string record = with_type(record_of(manager), type);
     SCOPED_TRACE(testing::Message() << "type " << control.working_set_selection << " as " << type << " of "
                                     << data.class_labels().size() << " classes");
-    const std::string error = error_of([&] { manager_from(record, data); });
+    const std::string error = error_of([&] { manager_from(record, one.data); });
     if (is_read)
       EXPECT_EQ(error, no_error);
     else
