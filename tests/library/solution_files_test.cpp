@@ -98,6 +98,45 @@ TEST_F(SolutionFiles, ReadsWhatAHostMadeOfItsLineEndsAndTrailingBlanks) {
   }
 }
 
+// Every scenario, with cells, in both kinds of file, and through what a host may do to a file.
+TEST_F(SolutionFiles, EveryScenarioReadsBackWhateverAHostMadeOfItsLines) {
+  const std::pair<const char*, Tsamples> scenarios[] = {{"MC", samples_of(three_regions, 120)},
+                                                        {"MC OvA_ls", samples_of(three_regions, 120)},
+                                                        {"LS", wave},
+                                                        {"NPL 1 0.1", samples_of(two_halves, 120)},
+                                                        {"ROC", samples_of(two_halves, 120)},
+                                                        {"QT", wave},
+                                                        {"EX", wave},
+                                                        {"BS 2 3 60", samples_of(two_halves, 120)}};
+  for (const auto& [scenario, data] : scenarios) {
+    SCOPED_TRACE(scenario);
+    const Tmodel source(data, scenario);
+    source.set("VORONOI", "4 30");
+    source.set("SCALE", "1");
+    // Of the several weights or levels, one is selected.
+    for (const char* weighted : {"ROC", "QT", "EX"})
+      if (std::string(scenario) == weighted) source.set("WEIGHT_NUMBER", "2");
+    source.learn();
+    const Trows expected = source.test(data).predictions;
+    for (const char* name : {"a.sol", "a.fsol"}) {
+      const std::string content = store(source, name, "bytes");
+      for (const std::string& changed : {with_windows_line_ends(content), content.substr(0, content.size() - 1)}) {
+        for (const std::string& stored :
+             {folder.write(name, changed), folder.write(std::string(name) + ".gz", compressed(changed))}) {
+          const Tmodel restored(data, scenario);
+          ASSERT_EQ(restore(restored.handle, stored.substr(stored.rfind('/') + 1)), restored.handle) << stored;
+          EXPECT_EQ(restored_data, "bytes");
+          const Trows found = restored.test(data).predictions;
+          ASSERT_EQ(found.size(), expected.size());
+          for (unsigned i = 0; i < found.size(); i++)
+            for (unsigned slot = 0; slot < found[i].size(); slot++)
+              ASSERT_NEAR(found[i][slot], expected[i].at(slot), 1e-9) << stored;
+        }
+      }
+    }
+  }
+}
+
 // The caller's bytes may end in line ends of their own, which must not make up for a length that was changed.
 TEST_F(SolutionFiles, CallerBytesComeBackExactlyOrNotAtAll) {
   const std::string bytes = "line one\nline two\n";
