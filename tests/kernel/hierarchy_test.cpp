@@ -73,6 +73,7 @@ TEST(Hierarchy, RefusesAFileThatContradictsItself) {
            "0 2  1 1  4  1 2 1 nan  1 2 0 3",       // a weight that is no number
            "9 2  1 1  4  1 2 1 1  1 2 0 3",         // an unknown kernel
            "0 2  1 1  4  4000000000 2 1 1  1 2 0",  // a count that nothing backs
+           "0 2  1 1  4  1 2 1 1  1 2 0 3  1",      // a value after the last list
        })
     EXPECT_TRUE(contains(error_of_file(content), "is corrupted.")) << content;
 }

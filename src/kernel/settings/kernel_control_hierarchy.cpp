@@ -151,6 +151,7 @@ void Tkernel_control::read_hierarchical_kernel_info_from_file() {
                                             read.hierarchical_coordinates);
   check_file_content(is_kernel_type(read.kernel_type) && is_kernel_type(read.hierarchical_kernel_type), file.get());
   check_file_content(has_sound_hierarchy(read), file.get());
+  check_file_content(file_at_end_behind_white_space(file.get()), file.get());
   file.close();
 
   *this = std::move(read);
