@@ -342,6 +342,13 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
     folder.write("train.aux", inflated.replace(aux.find(count) + 1, 1, "2000000000"));
     EXPECT_TRUE(contains(error_of([&] { Tmodel(training_set).select(from_files("model.sol")); }), "is corrupted"));
   }
+  // The folds of the settings, and those of the cell, whose samples lie in folds 1 to 3.
+  for (const std::size_t at : {aux.find("\n3 3 1.0"), aux.rfind("\n3 3 1.0")}) {
+    std::string lowered = aux;
+    lowered.at(at + 1) = '2';
+    folder.write("train.aux", lowered);
+    EXPECT_TRUE(contains(error_of([&] { Tmodel(training_set).select(from_files("model.sol")); }), "is corrupted"));
+  }
   EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
 }
 
