@@ -98,8 +98,12 @@ void Tsvm_manager::check_selection(const Tselect_control& control) const {
   if (!control.sol_filename.empty()) check_solution_filename(control.sol_filename);
 }
 
+// Opening a pipe or a device would wait for whoever is at its other end.
 void Tsvm_manager::open_run_files(Tselection_run& run) {
   const Tstopwatch watch(run.info.file_time);
+  for (const std::string* filename :
+       {&run.control.aux_filename, &run.control.log_train_filename, &run.control.sol_train_filename})
+    require_regular_file(*filename, "A selection");
   run.aux_file = Tfile(run.control.aux_filename, "r");
   run.log_train_file = Tfile(run.control.log_train_filename, "r");
   run.sol_train_file = Tfile(run.control.sol_train_filename, "r");

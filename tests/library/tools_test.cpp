@@ -123,6 +123,25 @@ TEST(Tools, RefuseAPipeForASolutionFileRatherThanWaitForIt) {
   }
 }
 
+TEST(Tools, RefuseAPipeForAFileOfTheTrainingRunRatherThanWaitForIt) {
+  const Tsamples training = samples_of(three_regions, 60);
+  const Tmodel model(training, "MC");
+  const Tscratch_folder folder;
+  ASSERT_TRUE(run_stages(folder, model, training, training));
+  folder.write("piped_aux.log", folder.read("train.log"));
+  folder.write("piped_log.aux", folder.read("train.aux"));
+
+  for (const std::string pipe : {"piped_aux.aux", "piped_log.log"}) {
+    ASSERT_EQ(mkfifo(folder.path(pipe).c_str(), 0600), 0);
+    const std::string log = pipe.substr(0, pipe.size() - 4) + ".log";
+    const int status =
+        tool_status(folder, "select" + model.line(2) + " train.csv " + log + " select.log new.sol >output", "20");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << pipe;
+    EXPECT_TRUE(
+        contains(folder.read("output"), "File '" + pipe + "' cannot be opened. A selection needs a regular file."));
+  }
+}
+
 // The stages read a solution file as the flat functions do: the last line end may be gone, but every count must be met,
 // and after the decision functions there is white space, or the configuration and the caller's bytes.
 TEST(Tools, TheTestStageReadsOnlyWhatAWriterCouldHaveMade) {
