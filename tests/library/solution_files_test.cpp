@@ -154,6 +154,9 @@ TEST_F(SolutionFiles, CallerBytesComeBackExactlyOrNotAtAll) {
 TEST_F(SolutionFiles, FileWithoutSamplesNeedsAHandleThatHasThem) {
   nimbar_svm_write_solution(model.handle, folder.path("a.sol").c_str(), 7, nullptr);
   EXPECT_TRUE(folder.read("a.sol").ends_with("\n\n0 \n\n"));
+  // Said from display level 1 on, which the last call of a handle leaves in force.
+  EXPECT_EQ(output_of([&] { EXPECT_EQ(restore(0, "a.sol"), -1); }), "");
+  output_of([&] { model.select("-d 1"); });
   EXPECT_EQ(output_of([&] { EXPECT_EQ(restore(0, "a.sol"), -1); }), "Trying to data from file but it is not there\n");
 
   const Tmodel same_data(wave, "MC");
