@@ -7,6 +7,7 @@
 //     solution file         the scaling and the decision functions; in a ".fsol" file after the scaled samples
 //     summary log           the texts of Tfull_run_info
 
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -57,9 +58,15 @@ Ttraining_data read_scaled_samples(FILE* fp) {
   return data;
 }
 
-// After the decision functions, white space or a whole trailer: nothing else can have been written.
+// After the decision functions, white space or a whole trailer: nothing else can have been written. The trailer
+// begins on the line that follows them.
 std::optional<Tsolution_trailer> read_trailer(FILE* fp) {
-  if (file_at_end_behind_white_space(fp)) return std::nullopt;
+  const int next = std::getc(fp);
+  if (next != EOF) std::ungetc(next, fp);
+  if (next == EOF || next == ' ' || (next >= '\t' && next <= '\r')) {
+    check_file_content(file_at_end_behind_white_space(fp), fp);
+    return std::nullopt;
+  }
   Tsolution_trailer trailer;
   file_read(fp, trailer.configuration);
   trailer.caller_data = file_read_closing_bytes(fp);

@@ -198,6 +198,7 @@ TEST_F(SolutionFiles, FailedReadingChangesNothing) {
   const std::size_t entries = whole.rfind('\n', whole.find("\"ADAPTIVE_SEARCH\"") - 2) + 1;
   const int count = std::stoi(whole.substr(entries));
   broken_files.push_back(whole.substr(0, entries) + std::to_string(count - 1) + whole.substr(whole.find(' ', entries)));
+  broken_files.push_back(whole.substr(0, entries) + "\n" + whole.substr(entries));
   for (const std::string& content : broken_files) {
     const std::string name = folder.write("broken.fsol", content);
     for (const int handle : {0, model.handle}) {
