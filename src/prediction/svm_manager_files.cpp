@@ -33,14 +33,24 @@ void write_samples(FILE* fp, const Ttraining_data& data) {
     data.samples()[i].write_to_file(fp, CSV, data.dim(), Tdigits::exact);
 }
 
+// Each sample on the line after the one before. The reader of data files would pass over empty lines and lines of
+// quoted names, which are not written here.
 Tdataset read_samples(FILE* fp) {
   unsigned size = 0;
   unsigned dim = 0;
   Trecord_reader{fp}(size, dim, line_end);
   check_file_content(size > 0, fp);
   Tdataset samples;
-  samples.read_from_file(fp, CSV, size, dim);
-  check_file_content(samples.size() == size, fp);
+  samples.enforce_ownership();
+  for (unsigned i = 0; i < size; i++) {
+    const int first = std::getc(fp);
+    check_file_content(first == '-' || (first >= '0' && first <= '9'), fp);
+    std::ungetc(first, fp);
+    Tsample sample;
+    check_file_content(sample.read_from_file(fp, CSV, dim) == SAMPLE_READ, fp);
+    sample.number = i;
+    samples.push_back(std::move(sample));
+  }
   return samples;
 }
 
