@@ -71,9 +71,7 @@ Ttraining_data read_scaled_samples(FILE* fp) {
 // After the decision functions, white space or a whole trailer: nothing else can have been written. The trailer
 // begins on the line that follows them.
 std::optional<Tsolution_trailer> read_trailer(FILE* fp) {
-  const int next = std::getc(fp);
-  if (next != EOF) std::ungetc(next, fp);
-  if (next == EOF || next == ' ' || (next >= '\t' && next <= '\r')) {
+  if (file_at_white_space_or_end(fp)) {
     check_file_content(file_at_end_behind_white_space(fp), fp);
     return std::nullopt;
   }

@@ -228,6 +228,12 @@ void file_write_closing_bytes(FILE* fp, std::string_view bytes) {
   file_write_eol(fp);
 }
 
+bool file_at_white_space_or_end(FILE* fp) {
+  const int c = getc_unlocked(fp);
+  unread(c, fp);
+  return c == EOF || is_white_space(c);
+}
+
 // Reads piece by piece, so that a length which the file does not back allocates nothing.
 std::string file_read_closing_bytes(FILE* fp) {
   unsigned length = 0;

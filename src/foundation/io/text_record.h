@@ -70,6 +70,8 @@ void file_read_line_end(FILE* fp);
 void file_skip_white_space(FILE* fp);
 // Whether nothing but white space is left. Passes over it.
 bool file_at_end_behind_white_space(FILE* fp);
+// Whether the next character is white space, or there is none. Reads nothing.
+bool file_at_white_space_or_end(FILE* fp);
 
 // Raw bytes that close a file: their number on a line, the bytes, and a line end. The reader takes exactly that many
 // bytes, then at most that line end: anything further means that the number or the bytes were changed.
