@@ -36,7 +36,7 @@ class Tbasic_2D_svm : public Tbasic_svm {
   // In thread 0, once coefficients and gradient are those of the start.
   template <class Tdual>
   void finish_start(const Tdual& dual, unsigned init_method, Tnorm_etc_sign shown = Tnorm_etc_sign::kept) {
-    start = optimizer_of(dual).start_from_scratch();
+    start = optimizer_of(dual).compute_gap_from_scratch();
     report_start(init_method, shown);
   }
 

@@ -121,7 +121,7 @@ class Tpair_optimizer {
       : dual(problem), state(arrays), kernel(training_kernel), size(arrays.coefficients.size()) {}
 
   // The gap terms of the coefficients and the gradient as they are, summed up from scratch, and the winners.
-  Titeration_start start_from_scratch() {
+  Titeration_start compute_gap_from_scratch() {
     gap.norm_etc = weighted_sum_of(state.gradient);
     for (const double coefficient : state.coefficients) gap.norm_etc -= dual.penalty(coefficient);
     kernel_row_1 = kernel_row_2 = state.labels.data();  // any finite values, as nothing has changed
