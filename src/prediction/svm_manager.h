@@ -77,7 +77,8 @@ class Tsvm_manager {
 
   void train(const Ttrain_control& control, Tsvm_full_train_info& info);
   // The decision functions in memory, the solution file and the select log change only once all cells are done, and
-  // the run files have been read to their ends. A selection from files starts by clearing the object.
+  // the run files have been read to their ends. A selection from files replaces the whole model, unless it fails: then
+  // the object is as it was.
   void select(const Tselect_control& control, Tsvm_full_train_info& info);
   void test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info);
 
@@ -137,6 +138,7 @@ class Tsvm_manager {
     Tparallel_control parallel_control{};
   };
   struct Tselection_run;
+  struct Tmodel_state;
 
   void replace_data(Ttraining_data new_data);
 
@@ -149,6 +151,9 @@ class Tsvm_manager {
 
   // Selection.
   void check_selection(const Tselect_control& control) const;
+  Tmodel_state take_model_state();
+  void restore_model_state(Tmodel_state state);
+  void select_cells(Tselection_run& run);
   void open_run_files(Tselection_run& run);
   const std::vector<Tgrid>& get_train_controls(Tselection_run& run, Tcell& cell) const;
   void select_in_cell(Tselection_run& run, Tcell& cell);

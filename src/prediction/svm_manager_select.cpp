@@ -64,24 +64,73 @@ struct Tsvm_manager::Tselection_run {
   unsigned functions_per_cell = 0;
 };
 
+// What a selection from files replaces before it knows whether they are sound.
+struct Tsvm_manager::Tmodel_state {
+  Ttraining_data data;
+  Ttrain_control train_control;
+  Tworking_set_manager working_set_manager;
+  Tper_cell<std::vector<Tgrid>> stored_grids;
+  Tper_cell<Tfold_manager> stored_fold_managers;
+  Tper_cell<std::vector<Tsvm_train_val_info>> list_of_select_info;
+  Tsvm_decision_function_manager decision_function_manager;
+  Tfull_run_info run_info;
+};
+
 void Tsvm_manager::select(const Tselect_control& control, Tsvm_full_train_info& info) {
   const double start = wall_time();
   info = {};
   check_selection(control);
 
   Tselection_run run{.control = control, .info = info};
-  if (!control.use_stored_logs) open_run_files(run);
-  train_common(run_info.select_cell_assign_time, [&](Tcell& cell) { select_in_cell(run, cell); });
-  run.close_files();
-  display_boundary_hits(run.functions_per_cell);
-  if (run.builds_functions()) keep_decision_functions(run);
-  append_to_select_log(control.log_select_filename, run.selected_records, info.file_time);
+  if (control.use_stored_logs) {
+    select_cells(run);
+  } else {
+    Tmodel_state replaced = take_model_state();
+    try {
+      open_run_files(run);
+      select_cells(run);
+    } catch (...) {
+      restore_model_state(std::move(replaced));
+      throw;
+    }
+  }
 
   run_info.select_kernel_time = info.train_val_info.full_kernel_time();
   run_info.select_solver_time = info.train_val_info.init_time + info.train_val_info.train_time;
   run_info.select_time = info.train_time;
   run_info.select_full_time = info.full_time = wall_time() - start;
   write_summary(control.summary_log_filename, "a", run_info.displaystring_post_select());
+}
+
+void Tsvm_manager::select_cells(Tselection_run& run) {
+  train_common(run_info.select_cell_assign_time, [&](Tcell& cell) { select_in_cell(run, cell); });
+  run.close_files();
+  display_boundary_hits(run.functions_per_cell);
+  if (run.builds_functions()) keep_decision_functions(run);
+  append_to_select_log(run.control.log_select_filename, run.selected_records, run.info.file_time);
+}
+
+// The data share their samples with the copy, and the rest is cleared by the selection anyway.
+Tsvm_manager::Tmodel_state Tsvm_manager::take_model_state() {
+  return {.data = data,
+          .train_control = train_control,
+          .working_set_manager = std::move(working_set_manager),
+          .stored_grids = std::move(stored_grids),
+          .stored_fold_managers = std::move(stored_fold_managers),
+          .list_of_select_info = std::move(list_of_select_info),
+          .decision_function_manager = std::move(decision_function_manager),
+          .run_info = run_info};
+}
+
+void Tsvm_manager::restore_model_state(Tmodel_state state) {
+  data = std::move(state.data);
+  train_control = std::move(state.train_control);
+  working_set_manager = std::move(state.working_set_manager);
+  stored_grids = std::move(state.stored_grids);
+  stored_fold_managers = std::move(state.stored_fold_managers);
+  list_of_select_info = std::move(state.list_of_select_info);
+  decision_function_manager = std::move(state.decision_function_manager);
+  run_info = std::move(state.run_info);
 }
 
 void Tsvm_manager::check_selection(const Tselect_control& control) const {

@@ -384,13 +384,17 @@ TEST_F(RunFiles, RecordsBeyondTheLastCellAreCorruptionFoundBeforeTheSelectionWri
   Tselect_control selection = from_files("model.sol");
   selection.sol_train_filename = folder.path("solutions");
   selection.log_select_filename = folder.path("select.log");
+  selection.store_decision_functions_internally = true;
+  Tmodel earlier(training_set, scaled(plain));
+  const std::vector<double> earlier_predictions = earlier.predict(test_set);
   for (const auto& [name, content] : damaged_files) {
     for (const auto& [sound_name, sound_content] : sound) folder.write(sound_name, sound_content);
     folder.write(name, content);
     folder.write("select.log", "earlier\n");
-    EXPECT_EQ(error_of([&] { Tmodel(training_set).select(selection); }),
-              "File '" + folder.path(name) + "' is corrupted.");
+    EXPECT_EQ(error_of([&] { earlier.select(selection); }), "File '" + folder.path(name) + "' is corrupted.");
     EXPECT_EQ(folder.read("select.log"), "earlier\n");
+    EXPECT_TRUE(agree(earlier.predict(test_set), earlier_predictions));
+    EXPECT_EQ(earlier.get_stored_grids().size(), 1U);
     EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
     std::filesystem::remove(folder.path("model.sol"));
   }
