@@ -8,6 +8,7 @@
 #include "cross_validation/working_set_manager.h"
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
+#include "foundation/random.h"
 
 namespace nimbar {
 
@@ -128,12 +129,18 @@ bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {
 // its tasks of the classes of the data: a multi-class type one for each pair or for each class against the rest, once
 // more for each manager that was appended; the other types single tasks or bootstrap draws, which in classification see
 // at most two classes. Votes go by these classes, so tasks that contradict their type would give wrong predictions.
+// Managers of any type may be appended to a single task or to draws, but the first task is the type's own: a single
+// task holds every sample in order, and a draw as many samples as the settings say.
 void Tworking_set_manager::check_tasks_fit_type(FILE* fp) const {
   const std::vector<int> classes = dataset->class_labels();
   std::vector<std::vector<int>> separated;
   for (const auto& task : tasks) separated.push_back(classes_among(*dataset, task->working_set, classes));
 
   const Tworking_set_control& control = working_set_control;
+  if (!tasks.empty() && control.working_set_selection == FULL_SET)
+    check_file_content(tasks.front()->working_set == id_permutation(dataset->size()), fp);
+  if (!tasks.empty() && control.working_set_selection == BOOT_STRAP)
+    check_file_content(tasks.front()->working_set.size() == control.bootstrap_size, fp);
   if (control.classification) {
     check_file_content(tasks.empty() || control.is_multi_class() == (classes.size() > 2), fp);
     for (unsigned t = 0; t < tasks.size(); t++) {

@@ -353,6 +353,7 @@ TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
 
 // A type makes its tasks of the classes of the data: one for each pair of classes, one for each class against the rest,
 // or single tasks and bootstrap draws of at most two classes. Appended managers repeat the tasks of a multi-class type.
+// A single task holds all samples, and a draw as many as its settings say.
 TEST_F(WorkingSetManager, RefusesRecordsWhoseTypeContradictsTheirTasks) {
   constexpr unsigned full = FULL_SET, pairs = MULTI_CLASS_ALL_VS_ALL, one_vs_all = MULTI_CLASS_ONE_VS_ALL,
                      draws = BOOT_STRAP;
@@ -375,11 +376,12 @@ TEST_F(WorkingSetManager, RefusesRecordsWhoseTypeContradictsTheirTasks) {
       {three, {.working_set_selection = one_vs_all}, one_vs_all, true, true},
       {three, {.working_set_selection = one_vs_all}, pairs, false, true},  // 6 tasks of three classes each
       {two, {}, full, true},
-      {two, {}, draws, true},
+      {two, {}, draws, false},  // a draw of 3 samples where the settings say 0
       {two, {}, pairs, false},
       {two, {}, one_vs_all, false},
       {two, {.bootstrap_size = 2, .number_of_tasks = 3, .working_set_selection = draws}, draws, true},
       {two, {.bootstrap_size = 2, .number_of_tasks = 3, .working_set_selection = draws}, pairs, false},
+      {two, {.bootstrap_size = 2, .number_of_tasks = 3, .working_set_selection = draws}, full, false},  // 2 samples
       {three, {.classification = false}, full, true},
       {three, {.classification = false}, one_vs_all, false},  // 1 task for 3 classes
       {three, {.classification = false, .working_set_selection = one_vs_all}, one_vs_all, true},
