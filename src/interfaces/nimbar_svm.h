@@ -41,7 +41,8 @@ void nimbar_svm_delete_array(void* array) __asm__("_ZdaPv");
 // ---- Handles
 
 // A new handle with a copy of the training data, or -1. Without `labels`, which may be null, the samples have none:
-// training on them fails, but a ".sol" file read for them predicts. Handles count up from 1, and none is issued twice.
+// training on them fails, but a ".sol" file of a regression read for them predicts. The votes of a classification
+// count by the labels of the training data, so its file is refused. Handles count up from 1, and none is issued twice.
 int nimbar_svm_init(const double* data, unsigned size, unsigned dim, const double* labels);
 
 // Frees the model and the configuration of the handle. Unloading the library frees those that are left.
