@@ -54,16 +54,35 @@ struct Tstored_solution {
   std::optional<Tsolution_trailer> trailer;
 };
 
+template <class Tentry>
+using Tper_cell = std::vector<std::vector<Tentry>>;  // [task][cell]
+
+// What a model is made of, apart from its last predictions. A selection from files sets it aside until it knows that
+// the files are sound.
+struct Tsvm_model {
+  Ttraining_data data;
+  Tfull_run_info run_info;
+
+  Ttrain_control train_control;
+  Tworking_set_manager working_set_manager;
+  // Empty unless the training run was completed and has stored its logs.
+  Tper_cell<std::vector<Tgrid>> stored_grids;
+  Tper_cell<Tfold_manager> stored_fold_managers;
+
+  Tper_cell<std::vector<Tsvm_train_val_info>> list_of_select_info;
+  Tsvm_decision_function_manager decision_function_manager;
+};
+
 // One model with its training data. Training divides the data into tasks and cells and searches the grid in each cell;
 // a selection turns the best grid points into decision functions; a test lets these vote. Each stage hands over to the
 // next in memory or through files, so that three processes can do the same as one object.
 //
 // The stored training run and the decision functions always belong to the object's present data and scaling: whatever
 // changes those drops them. Calls may come in any order, but must not overlap.
-class Tsvm_manager {
+class Tsvm_manager : private Tsvm_model {
  public:
   template <class Tentry>
-  using Tper_cell = std::vector<std::vector<Tentry>>;  // [task][cell]
+  using Tper_cell = nimbar::Tper_cell<Tentry>;
 
   Tsvm_manager() = default;
   ~Tsvm_manager();
@@ -138,7 +157,6 @@ class Tsvm_manager {
     Tparallel_control parallel_control{};
   };
   struct Tselection_run;
-  struct Tmodel_state;
 
   void replace_data(Ttraining_data new_data);
 
@@ -151,8 +169,7 @@ class Tsvm_manager {
 
   // Selection.
   void check_selection(const Tselect_control& control) const;
-  Tmodel_state take_model_state();
-  void restore_model_state(Tmodel_state state);
+  Tsvm_model& model() { return *this; }
   void select_cells(Tselection_run& run);
   void open_run_files(Tselection_run& run);
   const std::vector<Tgrid>& get_train_controls(Tselection_run& run, Tcell& cell) const;
@@ -178,18 +195,6 @@ class Tsvm_manager {
                                double& seconds) const;
   void write_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
                            const std::optional<Tsolution_trailer>& trailer, double& seconds) const;
-
-  Ttraining_data data;
-  Tfull_run_info run_info;
-
-  Ttrain_control train_control;
-  Tworking_set_manager working_set_manager;
-  // Empty unless the training run was completed and has stored its logs.
-  Tper_cell<std::vector<Tgrid>> stored_grids;
-  Tper_cell<Tfold_manager> stored_fold_managers;
-
-  Tper_cell<std::vector<Tsvm_train_val_info>> list_of_select_info;
-  Tsvm_decision_function_manager decision_function_manager;
 
   Tpadded_array predictions;
   unsigned slots_of_predictions = 1;

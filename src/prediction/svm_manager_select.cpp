@@ -64,18 +64,6 @@ struct Tsvm_manager::Tselection_run {
   unsigned functions_per_cell = 0;
 };
 
-// What a selection from files replaces before it knows whether they are sound.
-struct Tsvm_manager::Tmodel_state {
-  Ttraining_data data;
-  Ttrain_control train_control;
-  Tworking_set_manager working_set_manager;
-  Tper_cell<std::vector<Tgrid>> stored_grids;
-  Tper_cell<Tfold_manager> stored_fold_managers;
-  Tper_cell<std::vector<Tsvm_train_val_info>> list_of_select_info;
-  Tsvm_decision_function_manager decision_function_manager;
-  Tfull_run_info run_info;
-};
-
 void Tsvm_manager::select(const Tselect_control& control, Tsvm_full_train_info& info) {
   const double start = wall_time();
   info = {};
@@ -85,12 +73,16 @@ void Tsvm_manager::select(const Tselect_control& control, Tsvm_full_train_info& 
   if (control.use_stored_logs) {
     select_cells(run);
   } else {
-    Tmodel_state replaced = take_model_state();
+    // The run keeps the data and reads its settings, but replaces all else. Copies of the data share their samples.
+    Tsvm_model replaced = std::move(model());
+    data = replaced.data;
+    train_control = replaced.train_control;
+    run_info = replaced.run_info;
     try {
       open_run_files(run);
       select_cells(run);
     } catch (...) {
-      restore_model_state(std::move(replaced));
+      model() = std::move(replaced);
       throw;
     }
   }
@@ -111,28 +103,6 @@ void Tsvm_manager::select_cells(Tselection_run& run) {
 }
 
 // The data share their samples with the copy, and the rest is cleared by the selection anyway.
-Tsvm_manager::Tmodel_state Tsvm_manager::take_model_state() {
-  return {.data = data,
-          .train_control = train_control,
-          .working_set_manager = std::move(working_set_manager),
-          .stored_grids = std::move(stored_grids),
-          .stored_fold_managers = std::move(stored_fold_managers),
-          .list_of_select_info = std::move(list_of_select_info),
-          .decision_function_manager = std::move(decision_function_manager),
-          .run_info = run_info};
-}
-
-void Tsvm_manager::restore_model_state(Tmodel_state state) {
-  data = std::move(state.data);
-  train_control = std::move(state.train_control);
-  working_set_manager = std::move(state.working_set_manager);
-  stored_grids = std::move(state.stored_grids);
-  stored_fold_managers = std::move(state.stored_fold_managers);
-  list_of_select_info = std::move(state.list_of_select_info);
-  decision_function_manager = std::move(state.decision_function_manager);
-  run_info = std::move(state.run_info);
-}
-
 void Tsvm_manager::check_selection(const Tselect_control& control) const {
   if (control.use_stored_logs) {
     if (stored_grids.empty())
