@@ -11,12 +11,11 @@ namespace nimbar {
 
 namespace {
 
-std::vector<int> labels_of_classification_task(const Tdataset& data) {
+std::vector<int> classes_of_classification_task(const Tdataset& data) {
   std::vector<int> labels = data.class_labels();
   if (labels.empty())
     flush_exit(ERROR_DATA_STRUCTURE,
                "Working set manager cannot push a new working set for classification\nat its back that has no labels.");
-  if (labels.size() == 1) labels.push_back(labels.front());
   return labels;
 }
 
@@ -101,6 +100,11 @@ void Tworking_set_manager::check_working_set_method() {
   }
 }
 
+std::vector<int> Tworking_set_manager::named_labels(std::vector<int> classes) {
+  if (classes.size() == 1) classes.push_back(classes.front());
+  return classes;
+}
+
 std::vector<std::vector<unsigned>> Tworking_set_manager::classes_of_tasks(unsigned type, unsigned classes) {
   std::vector<std::vector<unsigned>> tasks;
   if (type == MULTI_CLASS_ALL_VS_ALL)
@@ -134,7 +138,7 @@ void Tworking_set_manager::push_back(const Tsubset_info& working_set) {
   const Tdataset data = dataset->subset(working_set);
   auto task = std::make_shared<Ttask>();
   task->working_set = working_set;
-  if (working_set_control.classification) task->labels = labels_of_classification_task(data);
+  if (working_set_control.classification) task->labels = named_labels(classes_of_classification_task(data));
   assign_cell(data, *task);
 
   tasks.push_back(std::move(task));
@@ -172,8 +176,7 @@ void Tworking_set_manager::check_appendable(const Tworking_set_manager& other) c
   const Tworking_set_control& ours = working_set_control;
   const Tworking_set_control& theirs = other.working_set_control;
   const bool is_same_type = ours.working_set_selection == theirs.working_set_selection;
-  const bool reads_labels_alike = theirs.classification && (!ours.is_multi_class() || is_same_type);
-  if ((ours.classification && !reads_labels_alike) || (ours.is_multi_class() && !is_same_type))
+  if ((ours.classification && !theirs.classification) || (ours.is_multi_class() && !is_same_type))
     flush_exit(ERROR_DATA_MISMATCH, "Trying to combine two working set managers that have different types of tasks.");
 }
 

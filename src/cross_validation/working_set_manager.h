@@ -112,6 +112,8 @@ class Tworking_set_manager {
   // The classes of which each task of a multi-class type is made, by their positions among the classes of the data, in
   // the order of its working set: each pair, or each class and then all others.
   static std::vector<std::vector<unsigned>> classes_of_tasks(unsigned type, unsigned classes);
+  // The labels that a classification task names: the classes of its samples, a single one twice.
+  static std::vector<int> named_labels(std::vector<int> classes);
   void push_back_tasks_of_classes();
   void compute_working_set_numbers();
   void check_appendable(const Tworking_set_manager& other) const;

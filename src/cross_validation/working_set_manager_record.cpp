@@ -36,18 +36,6 @@ void visit_list(const Ttasks& tasks, Tfield field, Visit visit) {
   if (!tasks.empty()) visit(line_end);
 }
 
-// The classes of the samples at these positions, ascending: a subset of `classes`, which are those of all samples.
-std::vector<int> classes_among(const Tdataset& data, const Tsubset_info& positions, const std::vector<int>& classes) {
-  if (classes.empty()) return {};
-  std::vector<char> found(classes.size(), 0);
-  for (const unsigned i : positions)
-    found[std::ranges::lower_bound(classes, static_cast<int>(data[i].label)) - classes.begin()] = 1;
-  std::vector<int> among;
-  for (std::size_t c = 0; c < classes.size(); c++)
-    if (found[c] != 0) among.push_back(classes[c]);
-  return among;
-}
-
 // The labels of these classes, ascending, by their positions among all classes.
 std::vector<int> labels_of(std::vector<unsigned> members, const std::vector<int>& classes) {
   std::ranges::sort(members);
@@ -134,7 +122,8 @@ bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {
 void Tworking_set_manager::check_tasks_fit_type(FILE* fp) const {
   const std::vector<int> classes = dataset->class_labels();
   std::vector<std::vector<int>> separated;
-  for (const auto& task : tasks) separated.push_back(classes_among(*dataset, task->working_set, classes));
+  for (const auto& task : tasks)
+    separated.push_back(classes.empty() ? std::vector<int>() : dataset->subset(task->working_set).class_labels());
 
   const Tworking_set_control& control = working_set_control;
   if (!tasks.empty() && control.working_set_selection == FULL_SET)
@@ -143,11 +132,8 @@ void Tworking_set_manager::check_tasks_fit_type(FILE* fp) const {
     check_file_content(tasks.front()->working_set.size() == control.bootstrap_size, fp);
   if (control.classification) {
     check_file_content(tasks.empty() || control.is_multi_class() == (classes.size() > 2), fp);
-    for (unsigned t = 0; t < tasks.size(); t++) {
-      std::vector<int> named = separated[t];
-      if (named.size() == 1) named.push_back(named.front());
-      check_file_content(!named.empty() && tasks[t]->labels == named, fp);
-    }
+    for (unsigned t = 0; t < tasks.size(); t++)
+      check_file_content(!separated[t].empty() && tasks[t]->labels == named_labels(separated[t]), fp);
   }
   if (!control.is_multi_class()) return;
 
