@@ -53,6 +53,12 @@ void unread(int c, FILE* fp) {
     std::ungetc(c, fp);
 }
 
+int peek(FILE* fp) {
+  const int c = getc_unlocked(fp);
+  unread(c, fp);
+  return c;
+}
+
 // An integer is a word of its own: the "1" of "1.5" is no integer. Only the index of a pair ends at its ':'.
 std::int64_t read_integer(FILE* fp, std::int64_t largest, int ending = ' ') {
   int c = first_on_line(fp);
@@ -193,9 +199,7 @@ void file_read(FILE* fp, std::string& text) {
   check_file_content(first_on_line(fp) == '"', fp);
   text.clear();
   for (char c = next(); c != '"'; c = next()) text += c;
-  const int c = getc_unlocked(fp);
-  check_file_content(c == EOF || is_white_space(c), fp);
-  unread(c, fp);
+  check_file_content(file_at_white_space_or_end(fp), fp);
 }
 
 void file_read_line_end(FILE* fp) {
@@ -214,9 +218,12 @@ void file_skip_white_space(FILE* fp) {
 
 bool file_at_end_behind_white_space(FILE* fp) {
   file_skip_white_space(fp);
-  const int c = getc_unlocked(fp);
-  unread(c, fp);
-  return c == EOF;
+  return peek(fp) == EOF;
+}
+
+bool file_at_white_space_or_end(FILE* fp) {
+  const int c = peek(fp);
+  return c == EOF || is_white_space(c);
 }
 
 void file_write_closing_bytes(FILE* fp, std::string_view bytes) {
@@ -226,12 +233,6 @@ void file_write_closing_bytes(FILE* fp, std::string_view bytes) {
   file_write_eol(fp);
   file_write_bytes(fp, bytes);
   file_write_eol(fp);
-}
-
-bool file_at_white_space_or_end(FILE* fp) {
-  const int c = getc_unlocked(fp);
-  unread(c, fp);
-  return c == EOF || is_white_space(c);
 }
 
 // Reads piece by piece, so that a length which the file does not back allocates nothing.
