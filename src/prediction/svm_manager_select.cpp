@@ -102,7 +102,6 @@ void Tsvm_manager::select_cells(Tselection_run& run) {
   append_to_select_log(run.control.log_select_filename, run.selected_records, run.info.file_time);
 }
 
-// The data share their samples with the copy, and the rest is cleared by the selection anyway.
 void Tsvm_manager::check_selection(const Tselect_control& control) const {
   if (control.use_stored_logs) {
     if (stored_grids.empty())
