@@ -8,6 +8,7 @@
 #include "library/process.h"
 #include "support/decimal_comma.h"
 #include "support/gzip.h"
+#include "support/host_edits.h"
 #include "support/output.h"
 #include "support/scratch_folder.h"
 
@@ -64,29 +65,15 @@ TEST_F(SolutionFiles, FullFileRestoresModelConfigurationAndCallerData) {
   expect_same_model(other);
 }
 
-std::string with_windows_line_ends(const std::string& content) {
-  std::string windows;
-  for (const char c : content) {
-    if (c == '\n') windows += '\r';
-    windows += c;
-  }
-  return windows;
-}
-
 TEST_F(SolutionFiles, ReadsWhatAHostMadeOfItsLineEndsAndTrailingBlanks) {
   for (const std::string bytes : {"plain", ""}) {
     const std::string content = store(model, "a.fsol", bytes);
-    std::string trimmed;
-    for (const char c : content) {
-      if (c == '\n')
-        while (trimmed.ends_with(' ')) trimmed.pop_back();
-      trimmed += c;
-    }
+    const std::string trimmed = with_trailing_blanks_cut(content);
     ASSERT_NE(trimmed, content);
     folder.write("windows.fsol", with_windows_line_ends(content));
     folder.write("trimmed.fsol", trimmed);
-    folder.write("cut.fsol", content.substr(0, content.size() - 1));
-    folder.write("cut.sol", store(model, "a.sol", bytes).substr(0, folder.read("a.sol").size() - 1));
+    folder.write("cut.fsol", without_last_line_end(content));
+    folder.write("cut.sol", without_last_line_end(store(model, "a.sol", bytes)));
     for (const char* name : {"windows.fsol", "trimmed.fsol", "cut.fsol"}) {
       expect_same_model(Tmodel(restore(0, name)));
       EXPECT_EQ(restored_data, bytes) << name;
@@ -120,7 +107,7 @@ TEST_F(SolutionFiles, EveryScenarioReadsBackWhateverAHostMadeOfItsLines) {
     const Trows expected = source.test(data).predictions;
     for (const char* name : {"a.sol", "a.fsol"}) {
       const std::string content = store(source, name, "bytes");
-      for (const std::string& changed : {with_windows_line_ends(content), content.substr(0, content.size() - 1)}) {
+      for (const std::string& changed : {with_windows_line_ends(content), without_last_line_end(content)}) {
         for (const std::string& stored :
              {folder.write(name, changed), folder.write(std::string(name) + ".gz", compressed(changed))}) {
           const Tmodel restored(data, scenario);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "library/host.h"
+#include "support/host_edits.h"
 #include "support/output.h"
 #include "support/scratch_folder.h"
 
@@ -164,7 +165,7 @@ TEST(Tools, TheTestStageReadsOnlyWhatAWriterCouldHaveMade) {
     // Unscaled, so the count of the decision functions of each cell begins the second line.
     ASSERT_TRUE(content.starts_with("0 \n3 ")) << content.substr(0, 20);
     EXPECT_TRUE(predicts_alike(content));
-    EXPECT_TRUE(predicts_alike(content.substr(0, content.size() - 1)));
+    EXPECT_TRUE(predicts_alike(without_last_line_end(content)));
     for (const char* folds : {"1", "2"}) EXPECT_FALSE(predicts_alike("0 \n" + (folds + content.substr(4)))) << folds;
     EXPECT_FALSE(predicts_alike(content + "0 \n"));
   }

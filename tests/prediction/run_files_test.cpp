@@ -9,6 +9,7 @@
 #include "prediction/hand_made_models.h"
 #include "prediction/svm_manager.h"
 #include "support/gzip.h"
+#include "support/host_edits.h"
 #include "support/records.h"
 #include "support/svm_runs.h"
 
@@ -213,23 +214,9 @@ TEST_F(RunFiles, ThreeObjectsThatShareOnlyFilesAgreeWithOne) {
 // A host may give a file Windows line ends, cut the blanks at the ends of its lines, drop its last line end, or
 // compress it. The stages read on as before.
 TEST_F(RunFiles, StagesReadTheirFilesWhateverAHostMadeOfTheirLineEnds) {
-  const auto windows = [](const std::string& text) {
-    std::string changed;
-    for (const char c : text) changed += c == '\n' ? "\r\n" : std::string(1, c);
-    return changed;
-  };
-  const auto trimmed = [](const std::string& text) {
-    std::string changed;
-    for (const char c : text) {
-      if (c == '\n')
-        while (changed.ends_with(' ')) changed.pop_back();
-      changed += c;
-    }
-    return changed;
-  };
-  const auto cut = [](const std::string& text) { return text.substr(0, text.size() - 1); };
-  const std::function<std::string(const std::string&)> changes[] = {windows, trimmed, cut,
-                                                                    [&](auto text) { return cut(windows(text)); }};
+  const std::function<std::string(const std::string&)> changes[] = {
+      with_windows_line_ends, with_trailing_blanks_cut, without_last_line_end,
+      [](const std::string& text) { return without_last_line_end(with_windows_line_ends(text)); }};
 
   const Ttrain_control control = scaled(partitioned(plain, VORONOI_BY_SIZE, 40));
   Tmodel(training_set).train(into_files(control));
