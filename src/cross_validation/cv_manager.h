@@ -24,7 +24,8 @@ struct Tselection {
 // Cross-validation of one cell after the other. The caller reserves the threads of the manager; its kernels and its
 // solver hold threads only during a run, however that ends. The memory of the matrices serves all its runs.
 //
-// A cell without samples is not trained: its records hold no values and its solutions are empty.
+// A cell without samples is not trained: its records hold no values and its solutions are empty. Its grids tell no more
+// than its settings do, so a selection may be given none for it.
 class Tcv_manager : public Tthread_manager_active {
  public:
   ~Tcv_manager() override;
@@ -32,7 +33,8 @@ class Tcv_manager : public Tthread_manager_active {
   // Searches the grid on every fold, and returns one grid of results per fold.
   std::vector<Tgrid> train_all_folds(Tcv_control control, const Tsvm_solver_control& solver_settings);
 
-  // Picks the best points of the grids that a training run with the same folds has left.
+  // Picks the best points of the grids that a training run with the same folds has left, one per fold, or none for a
+  // cell without samples.
   Tselection select_all_folds(Tcv_control control, const Tsvm_solver_control& solver_settings,
                               const std::vector<Tgrid>& trained_grids);
 
@@ -62,6 +64,7 @@ class Tcv_manager : public Tthread_manager_active {
 
   // The training path, which a selection also takes where it retrains.
   class Tfold_solver;
+  Tgrid untrained_grid() const;
   void create_solver();
   void reserve_kernels();
   void train_folds();

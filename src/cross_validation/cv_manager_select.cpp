@@ -18,7 +18,8 @@ void check_selection(const Tcv_control& control, unsigned number_of_grids) {
   if (control.weight_number > weights)
     flush_exit(ERROR_DATA_MISMATCH, "Weight number %d is larger than the number %d of weigths in the logfile.",
                control.weight_number, weights);
-  if (number_of_grids != control.fold_manager.folds())
+  const bool untrained = number_of_grids == 0 && control.fold_manager.empty();
+  if (number_of_grids != control.fold_manager.folds() && !untrained)
     flush_exit(ERROR_DATA_STRUCTURE,
                "Number of grids %d does not match number of folds %d when calling\nTcv_manager::select_all_folds(...).",
                number_of_grids, control.fold_manager.folds());
@@ -62,10 +63,12 @@ Tselection Tcv_manager::select_all_folds(Tcv_control control, const Tsvm_solver_
 
 // Fills `grids` with the records among which the selection chooses.
 void Tcv_manager::take_candidates(const std::vector<Tgrid>& trained_grids) {
-  for (const Tgrid& trained : trained_grids) {
-    grids.push_back(trained.without_solutions());
-    if (cv_control.weight_number != 0) grids.back().reduce_weights({cv_control.weight_number - 1});
-  }
+  if (trained_grids.empty())
+    grids.assign(cv_control.fold_manager.folds(), untrained_grid().without_solutions());
+  else
+    for (const Tgrid& trained : trained_grids) grids.push_back(trained.without_solutions());
+  if (cv_control.weight_number != 0)
+    for (Tgrid& grid : grids) grid.reduce_weights({cv_control.weight_number - 1});
   if (cv_mode == CV_SELECT_ON_ENTIRE_TRAIN_SET) {
     grids = {mean_of(std::move(grids))};
     if (!cv_control.fold_manager.empty()) cv_control.fold_manager.trivialize();
@@ -76,6 +79,7 @@ void Tcv_manager::take_candidates(const std::vector<Tgrid>& trained_grids) {
 void Tcv_manager::choose_points(const std::vector<Tgrid>& trained_grids) {
   selected_solutions.assign(grids.size(), {});
   selected_train_val_infos.clear();
+  selected_train_val_infos.reserve(grids.size());  // kept for every cell of a model, even one without samples
   needs_retraining.assign(grids.size(), false);
   const bool takes_stored = cv_control.use_stored_solution && cv_mode == CV_SELECT_ON_EACH_FOLD;
 

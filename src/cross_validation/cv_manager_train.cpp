@@ -60,10 +60,7 @@ class Tcv_manager::Tfold_solver final : public Tgrid_search::Tsteps {
 
 std::vector<Tgrid> Tcv_manager::train_all_folds(Tcv_control control, const Tsvm_solver_control& solver_settings) {
   const Trun run(*this, CV_TRAIN, std::move(control), solver_settings);
-  Tgrid untrained;
-  untrained.resize(cv_control.grid_control);
-  untrained.holds_trained_solutions = solver_control.keep_solution;
-  grids.assign(cv_control.fold_manager.folds(), untrained);
+  grids.assign(cv_control.fold_manager.folds(), untrained_grid());
 
   create_solver();
   if (!cv_control.fold_manager.empty()) {
@@ -72,6 +69,13 @@ std::vector<Tgrid> Tcv_manager::train_all_folds(Tcv_control control, const Tsvm_
   }
   folds_of_last_run = grids.size();
   return std::move(grids);
+}
+
+Tgrid Tcv_manager::untrained_grid() const {
+  Tgrid untrained;
+  untrained.resize(cv_control.grid_control);
+  untrained.holds_trained_solutions = solver_control.keep_solution;
+  return untrained;
 }
 
 // Reserving the solver completes `solver_control`, so it comes before everything that reads those settings.

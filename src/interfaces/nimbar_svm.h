@@ -75,7 +75,8 @@ const char* nimbar_svm_default_params(int stage, int solver_type);
 //     2  fold, from 0     6  training error                  10  iterations of validation
 //     3  gamma            7  validation error                11  column 8 again
 //
-// A negative error was not computed, as where an adaptive search has skipped the grid point.
+// A negative error was not computed, as where an adaptive search has skipped the grid point. A cell without samples
+// has no rows: it is not trained.
 double* nimbar_svm_train(int handle, int argc, char** argv);
 
 // Turns the best grid points of the last training run into decision functions. Returns null on failure, or a block with

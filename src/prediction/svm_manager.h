@@ -112,7 +112,8 @@ class Tsvm_manager : private Tsvm_model {
   const Tsvm_decision_function_manager& get_decision_function_manager() const { return decision_function_manager; }
   void replace_kernel_control(const Tkernel_control& kernel_control);
 
-  // These have one entry per fold of each cell. There are grids only after a training run that has stored its logs.
+  // These have one entry per fold of each cell. There are grids only after a training run that has stored its logs, and
+  // none for a cell without samples.
   const Tper_cell<std::vector<Tgrid>>& get_stored_grids() const { return stored_grids; }
   Tper_cell<std::vector<Tgrid::Tcube<Tsvm_train_val_info>>> get_list_of_train_info() const;
   const Tper_cell<std::vector<Tsvm_train_val_info>>& get_list_of_select_info() const { return list_of_select_info; }

@@ -77,6 +77,9 @@ void Tsvm_manager::train_cells(Tsvm_full_train_info& info) {
 
     store_train_controls(cell.cv_control.fold_manager, grids, info.file_time);
     if (!train_control.store_logs_internally) return;
+    // The grids of a cell without samples hold nothing that a selection could not make again from the settings. Kept,
+    // they would cost a record per point and fold in each of the chunks beyond the samples.
+    if (cell.working_set.empty()) grids.clear();
     all_grids[cell.task].push_back(std::move(grids));
     all_fold_managers[cell.task].push_back(std::move(cell.cv_control.fold_manager));
   });

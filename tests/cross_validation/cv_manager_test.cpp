@@ -7,6 +7,7 @@
 #include "support/datasets.h"
 #include "support/display_level.h"
 #include "support/output.h"
+#include "support/records.h"
 #include "support/team.h"
 
 namespace nimbar::test {
@@ -240,21 +241,38 @@ TEST_F(CvManager, AFailureInTheTeamLeavesNothingBehind) {
   EXPECT_EQ(error_of([&] { select(); }), no_error);
 }
 
+// Its grids tell no more than the settings, so a selection without them chooses the same.
 TEST_F(CvManager, AnEmptyCellKeepsTheShapeOfItsResultsWithoutValues) {
+  control.grid_control.weight_steps = 2;
+  control.grid_control.min_weight = 0.25;
+  control.grid_control.max_weight = 0.75;
   use(Tdataset());
   train();
   ASSERT_EQ(grids.size(), folds);
-  EXPECT_EQ(grids[0].size(), 24);
+  EXPECT_EQ(grids[0].size(), 48);
   EXPECT_FALSE(grids[0].has_values());
   for (const unsigned method : {SELECT_ON_EACH_FOLD, SELECT_ON_ENTIRE_TRAIN_SET}) {
     control.select_method = method;
+    control.weight_number = 2;
     const Tselection selection = select();
     ASSERT_EQ(selection.infos.size(), method == SELECT_ON_EACH_FOLD ? folds : 1);
     EXPECT_EQ(selection.infos[0].val_error, -1.0);
+    EXPECT_EQ(selection.infos[0].pos_weight, 0.75);
     EXPECT_EQ(selection.solutions[0].size(), 0);
     EXPECT_TRUE(manager.get_train_set_info(0).empty());
     EXPECT_EQ(manager.boundary_hits.hit_largest_gamma, 0);
+
+    const Tselection without_grids = manager.select_all_folds(control, solver, {});
+    ASSERT_EQ(without_grids.infos.size(), selection.infos.size());
+    for (unsigned fold = 0; fold < selection.infos.size(); fold++) {
+      EXPECT_EQ(record_of(without_grids.infos[fold]), record_of(selection.infos[fold]));
+      EXPECT_EQ(record_of(without_grids.solutions[fold]), record_of(selection.solutions[fold]));
+      EXPECT_EQ(without_grids.grids[fold].size(), selection.grids[fold].size());
+    }
   }
+
+  use(two_classes(6));
+  EXPECT_TRUE(contains(error_of([&] { manager.select_all_folds(control, solver, {}); }), "Number of grids 0"));
 }
 
 TEST_F(CvManager, AFoldWithoutTrainingSamplesDoesNotSpoilTheOthers) {

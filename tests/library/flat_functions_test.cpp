@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "library/host.h"
+#include "library/process.h"
 #include "support/output.h"
 
 namespace nimbar::test {
@@ -110,6 +111,21 @@ TEST(FlatFunctions, DefaultOptionsCarryAClassifierThroughAllStages) {
   EXPECT_STREQ(nimbar_svm_default_params(1, 1), "-g 10 .2 5 -l 10 .001 .01 -a 0 3 3 -r 1 -s -1.0 0.001 -f 3 5");
   EXPECT_STREQ(nimbar_svm_default_params(3, 1), "-v 1 1 -L 2");
   EXPECT_STREQ(nimbar_svm_default_params(4, 2), "");
+}
+
+// Chunks beyond the samples stay empty, and cost next to nothing: a model of 60 samples in 6000 chunks fits into 256 MB
+// more than the process holds, where records of every point of the grid in each chunk would take nearly 2 GB. Only the
+// chunks with samples have rows of training, but every chunk has its selection.
+TEST(FlatFunctions, MemoryFollowsTheSamplesAndNotTheChunksBeyondThem) {
+  if (SANITIZED) GTEST_SKIP() << "A sanitizer cannot live within a limit on the address space.";
+  const Tsamples data = samples_of(two_halves, 60);
+  const Tmodel model(data, "MC", {});  // the default grid of 10 gammas and 10 lambdas, on 5 folds
+  model.set("VORONOI", "2 6000");
+  const Tresource_limit limit(RLIMIT_AS, address_space() + (256 << 20));
+
+  EXPECT_EQ(model.train().size(), 60 * 5 * 100);
+  EXPECT_EQ(model.select().size(), 6000 * 5);
+  EXPECT_EQ(model.test(data).predictions.size(), data.size());
 }
 
 TEST(FlatFunctions, TestReportHasOneLinePerColumnOfPredictions) {

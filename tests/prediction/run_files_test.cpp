@@ -211,6 +211,40 @@ TEST_F(RunFiles, ThreeObjectsThatShareOnlyFilesAgreeWithOne) {
   }
 }
 
+// Chunks beyond the samples stay empty. Such a cell keeps no records of the training run in memory, and yet its
+// selection from memory writes what one from the run files writes.
+TEST_F(RunFiles, ACellWithoutSamplesKeepsNoRecordsAndIsSelectedAsFromTheFiles) {
+  const Tdataset data = wave(5, 1);
+  Ttrain_control control = into_files(partitioned(plain, RANDOM_CHUNK_BY_NUMBER, 0));
+  control.store_logs_internally = true;
+  control.working_set_control.number_of_cells = 12;
+  Tmodel model(data);
+  model.train(control);
+
+  unsigned points = 0, cells_with_samples = 0;
+  for (unsigned cell = 0; cell < 12; cell++) {
+    cells_with_samples += model.get_working_set_manager().size_of_working_set_of_cell(0, cell) > 0;
+    for (const Tgrid& grid : model.get_stored_grids()[0][cell]) points += grid.size();
+  }
+  EXPECT_EQ(cells_with_samples, 5U);
+  EXPECT_EQ(points, 5 * 3 * 9);  // three folds of three gammas and three lambdas in each cell with a sample
+  EXPECT_EQ(lines_of("train.log"), 12 * 3 * 9);
+
+  for (const unsigned method : {SELECT_ON_EACH_FOLD, SELECT_ON_ENTIRE_TRAIN_SET}) {
+    SCOPED_TRACE(method);
+    Tselect_control memory = in_memory(method);
+    memory.use_stored_solution = false;  // so that both retrain the same paths
+    memory.append_decision_functions = false;
+    memory.sol_filename = folder.path("memory.sol");
+    model.select(memory);
+    Tselect_control files = from_files("files.sol");
+    files.select_method = method;
+    files.append_decision_functions = false;
+    Tmodel(data).select(files);
+    EXPECT_EQ(folder.read("memory.sol"), folder.read("files.sol"));
+  }
+}
+
 // A host may give a file Windows line ends, cut the blanks at the ends of its lines, drop its last line end, or
 // compress it. The stages read on as before.
 TEST_F(RunFiles, StagesReadTheirFilesWhateverAHostMadeOfTheirLineEnds) {
