@@ -110,6 +110,28 @@ void measure_cell_memory(const Toptions& options) {
   report("peak memory", figures[PEAK_MB], "MB", figures[PEAK_MB] / (matrices + figures[SOLUTIONS_MB]), "of their sum");
 }
 
+// Chunks beyond the samples stay empty: here each sample has a chunk of its own, and then the chunks go on without
+// samples. What they add should be next to nothing.
+void measure_empty_cells(const Toptions& options) {
+  const Tsamples samples = class_samples(options.sized(60), 2);
+  const auto peak_with = [&](unsigned chunks) {
+    const Tkeys keys = team_of(options.threads, {{"VORONOI", "2 " + std::to_string(chunks)}});
+    return medians_in_children(options.repetitions, [&] {
+      const Tmodel model(samples, "MC", keys);
+      model.train_and_select();
+      model.test(samples, options.threads);
+      return Tfigures{peak_megabytes()};
+    })[0];
+  };
+  const double filled = peak_with(samples.size());
+  report(samples_text(samples.size()) + ", one chunk each", filled, "MB");
+  for (const unsigned chunks : {5000U, 50000U}) {
+    const double peak = peak_with(chunks);
+    report("  in " + std::to_string(chunks) + " chunks", peak, "MB", (peak - filled) * 1024 / (chunks - samples.size()),
+           "KB per empty chunk");
+  }
+}
+
 void measure_tasks(const Toptions& options) {
   const Tsamples samples = options.classes(options.sized(20000), 26);
   const Tsamples training = samples.rows(0, samples.size() / 5 * 4);
