@@ -84,15 +84,14 @@ std::vector<Tsetup> setups_of_every_kind() {
     for (const char* scale : {"0", "1"}) setups.push_back({"LS", wave_120, voronoi, scale});
   // Of the several weights or levels, one is selected.
   const Tkeys second_weight = {{"WEIGHT_NUMBER", "2"}};
-  for (Tsetup setup : std::initializer_list<Tsetup>{{"MC", regions, "4 30", "1"},
-                                                    {"MC OvA_ls", regions, "4 30", "1"},
-                                                    {"MC OvA_ls", regions, "5 30 0.5 120 1", "1"},
-                                                    {"NPL 1 0.1", halves, "4 30", "1"},
-                                                    {"ROC", halves, "4 30", "1", second_weight},
-                                                    {"QT", wave_120, "4 30", "1", second_weight},
-                                                    {"EX", wave_120, "4 30", "1", second_weight},
-                                                    {"BS 2 3 60", halves, "4 30", "1"}})
-    setups.push_back(std::move(setup));
+  setups.insert(setups.end(), {{"MC", regions, "4 30", "1"},
+                               {"MC OvA_ls", regions, "4 30", "1"},
+                               {"MC OvA_ls", regions, "5 30 0.5 120 1", "1"},
+                               {"NPL 1 0.1", halves, "4 30", "1"},
+                               {"ROC", halves, "4 30", "1", second_weight},
+                               {"QT", wave_120, "4 30", "1", second_weight},
+                               {"EX", wave_120, "4 30", "1", second_weight},
+                               {"BS 2 3 60", halves, "4 30", "1"}});
   return setups;
 }
 
@@ -106,7 +105,7 @@ struct Twriter {
 const Twriter writers[] = {
     {"flat functions", true, "bytes"}, {"flat functions without bytes", true, ""}, {"stages", false, ""}};
 
-// What a host may do to a file before it passes it back, and whether it compresses it then. Each one changes a file.
+// What a host may do to a file before it passes it back, and whether it compresses it then.
 struct Thost_edit {
   const char* name;
   std::string (*edit)(const std::string&);  // none: the file stays as written
