@@ -111,7 +111,10 @@ void nimbar_svm_write_solution(int handle, const char* filename, size_t length, 
 // ".gz" is read through gzip.
 //
 // `*length` and `*data` receive the caller's bytes: an array to free with delete[], or null if there are none. Both
-// pointers may be null.
+// pointers may be null. Some changes to a file look like the edits of a host, and the format cannot tell them apart:
+// where the bytes hold a blank before a line end, a host that cuts such blanks gives other bytes back, and a length
+// raised by one takes the line end after the bytes as one more. A file cut exactly where the configuration begins reads
+// as one that a selection wrote, which restores no bytes and leaves the configuration of the handle as it is.
 //
 // Returns the handle, or -1 on failure, which changes nothing.
 int nimbar_svm_read_solution(int handle, const char* filename, size_t* length, char** data);

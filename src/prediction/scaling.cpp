@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "foundation/finite.h"
@@ -46,9 +47,9 @@ void Tscaling::write_to_file(FILE* fp, bool flag_ends_line) const {
   file_write(fp, data_scaled);
   if (flag_ends_line) file_write_eol(fp);
   if (!data_scaled) return;
-  // A coordinate with a wide range has a small factor, whose rounding error is multiplied by that range.
-  Trecord_writer{fp, 1e-3}(scale);
-  file_write(fp, translate);
+  // A test sample must pass through the very scaling that the training samples of a full file went through, or one on
+  // the rim of a region may fall out of it. So any value that 15 decimals would change keeps all its digits.
+  Trecord_writer{fp, std::numeric_limits<double>::infinity()}(scale, translate);
 }
 
 void Tscaling::read_from_file(FILE* fp, bool flag_ends_line) {

@@ -136,6 +136,8 @@ class Tsvm_manager : private Tsvm_model {
   Tstored_solution read_solution(FILE* fp) const;
   void adopt_solution(Tstored_solution solution);
   void check_solution_can_be_written(const std::string& filename) const;
+  // The own decision functions, and the trailer after them.
+  void write_solution_file(const std::string& filename, const Tsolution_trailer& trailer) const;
 
   // Both steps at once. The object takes over the file's scaling and samples, whichever manager is filled.
   void read_decision_function_manager_from_file(FILE* fp, bool& samples_read);

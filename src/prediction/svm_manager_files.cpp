@@ -202,6 +202,11 @@ void Tsvm_manager::check_solution_can_be_written(const std::string& filename) co
   check_writing(decision_function_manager, data, filename);
 }
 
+void Tsvm_manager::write_solution_file(const std::string& filename, const Tsolution_trailer& trailer) const {
+  double seconds = 0.0;
+  write_solution_file(decision_function_manager, filename, trailer, seconds);
+}
+
 void Tsvm_manager::write_decision_function_manager_to_file(FILE* fp) const {
   write_decision_function_manager_to_file(decision_function_manager, fp);
 }

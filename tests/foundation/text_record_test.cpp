@@ -177,9 +177,18 @@ TEST(TextRecord, NamedTextsStandOneALineAndEachNameOnce) {
     read_text(text, [&](FILE* fp) { file_read(fp, read); });
     EXPECT_EQ(read, entries) << text;
   }
-  for (const char* text : {"2 \n\"A\" \"1\" \"B\" \"\" \n\n", "2 \n\"A\" \"1\" \n\"A\" \"\" \n\n",
-                           "1 \n\"A\" \"1\" \n\"B\" \"\" \n\n", "2 \n\"A\"\n\"1\" \n\"B\" \"\" \n\n"})
+  for (const char* text :
+       {"2 \n\"A\" \"1\" \"B\" \"\" \n\n", "2 \n\"A\" \"1\" \n\"A\" \"\" \n\n", "1 \n\"A\" \"1\" \n\"B\" \"\" \n\n",
+        "2 \n\"A\"\n\"1\" \n\"B\" \"\" \n\n", "", "many", "4000000000 \n\"A\" \"1\" \n", "1 \n\"A\" \"1"})
     EXPECT_TRUE(is_refused(text, std::map<std::string, std::string>())) << text;
+
+  // A text may hold blanks and line ends of its own.
+  const std::map<std::string, std::string> spread = {{"two words", "two\nlines"}};
+  const std::string text = "1 \n\"two words\" \"two\nlines\" \n\n";
+  EXPECT_EQ(written_by([&](FILE* fp) { file_write(fp, spread); }), text);
+  std::map<std::string, std::string> read;
+  read_text(text, [&](FILE* fp) { file_read(fp, read); });
+  EXPECT_EQ(read, spread);
 }
 
 TEST(TextRecord, MissingAndOversizedValuesAreCorruption) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 
 #include "interfaces/configuration/config_registry.h"
 #include "support/decimal_comma.h"
@@ -16,7 +17,7 @@ Tconfig with(const Tentries& entries, Tconfig config = {}) {
   return config;
 }
 
-Tconfig without_defaults() { return record_from<Tconfig>("0 \n\n"); }
+Tconfig without_defaults() { return Tconfig(std::map<std::string, std::string>()); }
 
 TEST(EnumerationNames, ExactNamesAndUniquePrefixesBecomeCodes) {
   const struct {
@@ -46,31 +47,29 @@ TEST(EnumerationNames, ExactNamesAndUniquePrefixesBecomeCodes) {
   for (const auto& [key, text, stored] : cases) EXPECT_EQ(with({{key, text}}).get(key), stored) << key << " " << text;
 }
 
-TEST(Config, RecordOfANewStoreHoldsTheDefaults) {
-  const Tentries defaults = {{"ADAPTIVE_SEARCH", "0"},
-                             {"ADAPTIVITY_CONTROL", "0"},
-                             {"CONFIG_DEBUG", ""},
-                             {"DISPLAY", "0"},
-                             {"FOLDS", "5"},
-                             {"FOLDS_KIND", "3"},
-                             {"GAMMA_STEPS", "10"},
-                             {"GPUS", "0"},
-                             {"GRID_CHOICE", "0"},
-                             {"LAMBDA_STEPS", "10"},
-                             {"MAX_GAMMA", "5.000000"},
-                             {"MAX_LAMBDA", "0.010000"},
-                             {"MIN_GAMMA", "0.200000"},
-                             {"MIN_LAMBDA", "0.001000"},
-                             {"PARTITION_CHOICE", "0"},
-                             {"RANDOM_SEED", "1"},
-                             {"RETRAIN_METHOD", "1"},
-                             {"THREADS", "0"},
-                             {"VORONOI", "0"},
-                             {"VOTE_METHOD", "1"},
-                             {"VOTE_SCENARIO", "1"}};
-  std::string record = "21 \n";
-  for (const auto& [key, value] : defaults) record += '"' + key + "\" \"" + value + "\" \n";
-  EXPECT_EQ(record_of(Tconfig()), record + "\n");
+TEST(Config, ANewStoreHoldsTheDefaults) {
+  const std::map<std::string, std::string> defaults = {{"ADAPTIVE_SEARCH", "0"},
+                                                       {"ADAPTIVITY_CONTROL", "0"},
+                                                       {"CONFIG_DEBUG", ""},
+                                                       {"DISPLAY", "0"},
+                                                       {"FOLDS", "5"},
+                                                       {"FOLDS_KIND", "3"},
+                                                       {"GAMMA_STEPS", "10"},
+                                                       {"GPUS", "0"},
+                                                       {"GRID_CHOICE", "0"},
+                                                       {"LAMBDA_STEPS", "10"},
+                                                       {"MAX_GAMMA", "5.000000"},
+                                                       {"MAX_LAMBDA", "0.010000"},
+                                                       {"MIN_GAMMA", "0.200000"},
+                                                       {"MIN_LAMBDA", "0.001000"},
+                                                       {"PARTITION_CHOICE", "0"},
+                                                       {"RANDOM_SEED", "1"},
+                                                       {"RETRAIN_METHOD", "1"},
+                                                       {"THREADS", "0"},
+                                                       {"VORONOI", "0"},
+                                                       {"VOTE_METHOD", "1"},
+                                                       {"VOTE_SCENARIO", "1"}};
+  EXPECT_EQ(Tconfig().storable_entries(), defaults);
 }
 
 TEST(Config, OnlyReadsWithoutADefaultEnterAKey) {
@@ -99,26 +98,14 @@ TEST(Config, TracesEveryKeyWithTheValueAsItWasGiven) {
   EXPECT_EQ(output_of([&] { config.set("t", -1); }), "Config: Setting t = -1\nConfig: Setting THREADS = -1\n");
 }
 
-TEST(Config, ReadingRestoresExactlyWhatWasWritten) {
-  const std::string record = "3 \n\"D\" \"3\" \n\"SVM_TYPE\" \"SVM_LS\" \n\"two words\" \"two\nlines\" \n\n";
-  EXPECT_EQ(record_of(record_from<Tconfig>(record)), record);
+TEST(Config, AStoredConfigurationComesBackWithoutDefaultsOrExpansions) {
+  const std::map<std::string, std::string> stored = {{"D", "3"}, {"SVM_TYPE", "SVM_LS"}, {"two words", "two\nlines"}};
+  EXPECT_EQ(Tconfig(stored).storable_entries(), stored);
 }
 
-TEST(Config, AFailedReadLeavesTheStoreAsItWas) {
-  Tconfig config = with({{"SCENARIO", "QT"}});
-  const std::string before = record_of(config);
-  for (const char* record : {"", "many", "4000000000 \n\"A\" \"1\" \n", "1 \n\"A\" \"1"})
-    EXPECT_TRUE(is_corrupted(record, [&](FILE* fp) { config.read_from_file(fp); })) << record;
-  EXPECT_EQ(record_of(config), before);
-}
-
-TEST(Config, AQuotationMarkFailsTheWriteBeforeItsFirstByte) {
-  for (const Tconfig& config : {with({{"Z", "5\" disk"}}), with({{"Z\"", "1"}})}) {
-    const auto fail = [&](FILE* fp) {
-      EXPECT_TRUE(contains(error_of([&] { config.write_to_file(fp); }), "quotation"));
-    };
-    EXPECT_EQ(written_by(fail), "");
-  }
+TEST(Config, AQuotationMarkCannotBeStored) {
+  for (const Tconfig& config : {with({{"Z", "5\" disk"}}), with({{"Z\"", "1"}})})
+    EXPECT_TRUE(contains(error_of([&] { config.storable_entries(); }), "quotation"));
 }
 
 TEST(Config, IgnoresTheLocaleOfTheHost) {

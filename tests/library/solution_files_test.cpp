@@ -6,6 +6,7 @@
 
 #include "library/host.h"
 #include "library/process.h"
+#include "library/stages.h"
 #include "support/decimal_comma.h"
 #include "support/gzip.h"
 #include "support/host_edits.h"
@@ -65,59 +66,105 @@ TEST_F(SolutionFiles, FullFileRestoresModelConfigurationAndCallerData) {
   expect_same_model(other);
 }
 
-TEST_F(SolutionFiles, ReadsWhatAHostMadeOfItsLineEndsAndTrailingBlanks) {
-  for (const std::string bytes : {"plain", ""}) {
-    const std::string content = store(model, "a.fsol", bytes);
-    const std::string trimmed = with_trailing_blanks_cut(content);
-    ASSERT_NE(trimmed, content);
-    folder.write("windows.fsol", with_windows_line_ends(content));
-    folder.write("trimmed.fsol", trimmed);
-    folder.write("cut.fsol", without_last_line_end(content));
-    folder.write("cut.sol", without_last_line_end(store(model, "a.sol", bytes)));
-    for (const char* name : {"windows.fsol", "trimmed.fsol", "cut.fsol"}) {
-      expect_same_model(Tmodel(restore(0, name)));
-      EXPECT_EQ(restored_data, bytes) << name;
-    }
-    const Tmodel same_data(wave, "MC");
-    EXPECT_EQ(restore(same_data.handle, "cut.sol"), same_data.handle);
-    expect_same_model(same_data);
-    EXPECT_EQ(restored_data, bytes);
-  }
+// Settings of a model, and the data that it learns from.
+struct Tsetup {
+  std::string scenario;
+  Tsamples data;
+  std::string voronoi;
+  std::string scale;
+  Tkeys keys = {};
+};
+
+// Every partition kind with and without scaling, and every scenario.
+std::vector<Tsetup> setups_of_every_kind() {
+  const Tsamples wave_120 = samples_of(noisy_wave, 120), regions = samples_of(three_regions, 120),
+                 halves = samples_of(two_halves, 120);
+  std::vector<Tsetup> setups;
+  for (const char* voronoi : {"0", "1 30", "2 4", "3 0.3", "4 30", "5 30 0.5 120 1", "6 30"})
+    for (const char* scale : {"0", "1"}) setups.push_back({"LS", wave_120, voronoi, scale});
+  // Of the several weights or levels, one is selected.
+  const Tkeys second_weight = {{"WEIGHT_NUMBER", "2"}};
+  setups.insert(setups.end(), {{"MC", regions, "4 30", "1"},
+                               {"MC OvA_ls", regions, "4 30", "1"},
+                               {"MC OvA_ls", regions, "5 30 0.5 120 1", "1"},
+                               {"NPL 1 0.1", halves, "4 30", "1"},
+                               {"ROC", halves, "4 30", "1", second_weight},
+                               {"QT", wave_120, "4 30", "1", second_weight},
+                               {"EX", wave_120, "4 30", "1", second_weight},
+                               {"BS 2 3 60", halves, "4 30", "1"}});
+  return setups;
 }
 
-// Every scenario, with cells, in both kinds of file, and through what a host may do to a file.
-TEST_F(SolutionFiles, EveryScenarioReadsBackWhateverAHostMadeOfItsLines) {
-  const std::pair<const char*, Tsamples> scenarios[] = {{"MC", samples_of(three_regions, 120)},
-                                                        {"MC OvA_ls", samples_of(three_regions, 120)},
-                                                        {"LS", wave},
-                                                        {"NPL 1 0.1", samples_of(two_halves, 120)},
-                                                        {"ROC", samples_of(two_halves, 120)},
-                                                        {"QT", wave},
-                                                        {"EX", wave},
-                                                        {"BS 2 3 60", samples_of(two_halves, 120)}};
-  for (const auto& [scenario, data] : scenarios) {
-    SCOPED_TRACE(scenario);
-    const Tmodel source(data, scenario);
-    source.set("VORONOI", "4 30");
-    source.set("SCALE", "1");
-    // Of the several weights or levels, one is selected.
-    for (const char* weighted : {"ROC", "QT", "EX"})
-      if (std::string(scenario) == weighted) source.set("WEIGHT_NUMBER", "2");
+// Who writes the file: the flat functions, with or without bytes of the caller, or a selection from the files of a
+// training run, which adds no trailer.
+struct Twriter {
+  const char* name;
+  bool flat;
+  std::string bytes;
+};
+const Twriter writers[] = {
+    {"flat functions", true, "bytes"}, {"flat functions without bytes", true, ""}, {"stages", false, ""}};
+
+// What a host may do to a file before it passes it back, and whether it compresses it then.
+struct Thost_edit {
+  const char* name;
+  std::string (*edit)(const std::string&);  // none: the file stays as written
+  bool compressed = false;
+};
+const Thost_edit host_edits[] = {{"as written", nullptr},
+                                 {"Windows line ends", with_windows_line_ends},
+                                 {"Windows line ends, compressed", with_windows_line_ends, true},
+                                 {"trailing blanks cut", with_trailing_blanks_cut},
+                                 {"last line end cut", without_last_line_end}};
+
+// A model predicts as it did after a trip through either kind of file, whoever wrote it and whatever a host did to its
+// lines. A full file makes a new handle, and the other kind is read into a handle that holds the data.
+TEST_F(SolutionFiles, EveryModelPredictsAsItWasAfterATripThroughAFileThatAHostChanged) {
+  for (const Tsetup& setup : setups_of_every_kind()) {
+    SCOPED_TRACE(setup.scenario + ", VORONOI " + setup.voronoi + ", SCALE " + setup.scale);
+    const Tmodel source(setup.data, setup.scenario);
+    source.set("VORONOI", setup.voronoi);
+    source.set("SCALE", setup.scale);
+    source.set("NOTE", "kept as it is");
+    for (const auto& [key, value] : setup.keys) source.set(key, value);
+    // A selection from files trains the chosen grid points anew, and so the handle is made to.
+    source.set("STORE_SOLUTIONS_INTERNALLY", "0");
     source.learn();
-    const Trows expected = source.test(data).predictions;
-    for (const char* name : {"a.sol", "a.fsol"}) {
-      const std::string content = store(source, name, "bytes");
-      for (const std::string& changed : {with_windows_line_ends(content), without_last_line_end(content)}) {
-        for (const std::string& stored :
-             {folder.write(name, changed), folder.write(std::string(name) + ".gz", compressed(changed))}) {
-          const Tmodel restored(data, scenario);
-          ASSERT_EQ(restore(restored.handle, stored.substr(stored.rfind('/') + 1)), restored.handle) << stored;
-          EXPECT_EQ(restored_data, "bytes");
-          const Trows found = restored.test(data).predictions;
-          ASSERT_EQ(found.size(), expected.size());
+    const Trows expected = source.test(setup.data).predictions;
+    const Tscratch_folder run_folder;
+    ASSERT_TRUE(run_training(run_folder, source, setup.data, setup.scale == "1"));
+
+    for (const std::string type : {".sol", ".fsol"}) {
+      ASSERT_TRUE(run_selection(run_folder, source, "stages" + type));
+      for (const Twriter& writer : writers) {
+        const std::string content =
+            writer.flat ? store(source, "flat" + type, writer.bytes) : run_folder.read("stages" + type);
+        for (const Thost_edit& edit : host_edits) {
+          const std::string changed = edit.edit != nullptr ? edit.edit(content) : content;
+          ASSERT_TRUE(edit.edit == nullptr || changed != content) << edit.name;
+          const std::string name = "edited" + type + (edit.compressed ? ".gz" : "");
+          folder.write(name, edit.compressed ? compressed(changed) : changed);
+          const std::string trip = std::string(writer.name) + ", " + edit.name + ", " + type;
+          std::unique_ptr<Tmodel> restored;
+          if (type == ".fsol") {
+            const int handle = restore(0, name);
+            ASSERT_GT(handle, 0) << trip;
+            restored = std::make_unique<Tmodel>(handle);
+            if (!writer.flat) restored->set("SCENARIO", setup.scenario);
+          } else {
+            restored = std::make_unique<Tmodel>(setup.data, setup.scenario);
+            ASSERT_EQ(restore(restored->handle, name), restored->handle) << trip;
+          }
+          EXPECT_EQ(restored_data, writer.bytes) << trip;
+          if (writer.flat) {
+            EXPECT_EQ(restored->get("NOTE"), "kept as it is") << trip;
+          }
+
+          const Trows found = restored->test(setup.data).predictions;
+          ASSERT_EQ(found.size(), expected.size()) << trip;
           for (unsigned i = 0; i < found.size(); i++)
             for (unsigned slot = 0; slot < found[i].size(); slot++)
-              ASSERT_NEAR(found[i][slot], expected[i].at(slot), 1e-9) << stored;
+              ASSERT_NEAR(found[i][slot], expected[i].at(slot), 1e-9) << trip << ", sample " << i;
         }
       }
     }

@@ -1,4 +1,5 @@
 // One stage of a run through files, as a process of its own:  tools_driver train|select|test OPTION... FILE...
+// The stage scaled-train trains as the flat functions do for the key SCALE, for which the tools have no option.
 
 #include <string>
 
@@ -19,11 +20,12 @@ Tdataset data_of(const std::string& filename) {
   return data;
 }
 
-void run_training(Tsvm_manager& svm, int argc, char** argv) {
+void run_training(Tsvm_manager& svm, int argc, char** argv, bool scaled) {
   Tcommand_line_parser_svm_train parser;
   Ttrain_control control;
   parser.setup(argc, argv);
   parser.parse(control, true);
+  control.scale_data = scaled;
 
   Tsvm_full_train_info info;
   svm.load(data_of(parser.train_filename));
@@ -59,7 +61,10 @@ void run_test(Tsvm_manager& svm, int argc, char** argv) {
 int main(int argc, char** argv) try {
   const std::string stage = argc > 1 ? argv[1] : "";
   Tsvm_manager svm;
-  (stage == "train" ? run_training : stage == "select" ? run_selection : run_test)(svm, argc - 1, argv + 1);
+  if (stage == "train" || stage == "scaled-train")
+    run_training(svm, argc - 1, argv + 1, stage == "scaled-train");
+  else
+    (stage == "select" ? run_selection : run_test)(svm, argc - 1, argv + 1);
 } catch (const std::string&) {
   return 1;
 }

@@ -9,41 +9,13 @@
 #include <string>
 
 #include "library/host.h"
+#include "library/stages.h"
 #include "support/host_edits.h"
 #include "support/output.h"
 #include "support/scratch_folder.h"
 
 namespace nimbar::test {
 namespace {
-
-std::string csv_of(const Tsamples& data) {
-  std::ostringstream text;
-  text.precision(17);
-  for (unsigned i = 0; i < data.size(); i++)
-    text << data.labels[i] << ", " << data.coordinates[2 * i] << ", " << data.coordinates[2 * i + 1] << "\n";
-  return text.str();
-}
-
-// The status of the tools driver with these arguments, run in the folder, within `seconds` if they are given.
-int tool_status(const Tscratch_folder& folder, const std::string& arguments, const std::string& seconds = "") {
-  const std::string limit = seconds.empty() ? "" : "timeout " + seconds + " ";
-  return std::system(("cd '" + folder.path() + "' && " + limit + "'" TOOLS_DRIVER "' " + arguments).c_str());
-}
-
-bool run_tool(const Tscratch_folder& folder, const std::string& arguments) {
-  return tool_status(folder, arguments) == 0;
-}
-
-// Trains, selects and tests as the handle is set up to, in three processes that share only files. The predictions end
-// up in the file "results".
-bool run_stages(const Tscratch_folder& folder, const Tmodel& model, const Tsamples& training,
-                const Tsamples& test_set) {
-  folder.write("train.csv", csv_of(training));
-  folder.write("test.csv", csv_of(test_set));
-  return run_tool(folder, "train" + model.line(1) + " train.csv train.log") &&
-         run_tool(folder, "select" + model.line(2) + " train.csv train.log select.log model.sol") &&
-         run_tool(folder, "test" + model.line(3) + " train.csv model.sol test.csv test.log results");
-}
 
 testing::AssertionResult agree(const std::string& results, const Trows& predictions) {
   std::istringstream values(results);

@@ -142,7 +142,7 @@ TEST_F(RunFiles, AFullSolutionStartsWithItsScaledSamples) {
   EXPECT_TRUE(
       folder.read("model.fsol")
           .starts_with("3 2 \n0.5, 0, 0\n-1, 1, 1\n2, 0.25, 0.3333333333333333\n"
-                       "1 \n2\n0.250000000000000 0.333333333333333 \n2\n-0.500000000000000 0.000000000000000 \n3 "))
+                       "1 \n2\n0.250000000000000 0.3333333333333333 \n2\n-0.500000000000000 0.000000000000000 \n3 "))
       << folder.read("model.fsol");
 }
 

@@ -42,6 +42,18 @@ TEST(Scaling, KeepsTheFactorsOfWideRangesInAFile) {
   }
 }
 
+// Test samples meet the samples of a full solution file, which were scaled before it was written.
+TEST(Scaling, MapsSamplesToTheVerySameValuesAfterATripThroughAFile) {
+  const Tdataset data = dataset_of({{0.1, 3}, {0.7, 10}, {0.45, 7.3}});
+  const Tscaling scaling = Tscaling::onto_unit_cube(data);
+  for (const bool flag_ends_line : {true, false}) {
+    Tscaling restored;
+    read_text(text_of(scaling, flag_ends_line), [&](FILE* fp) { restored.read_from_file(fp, flag_ends_line); });
+    for (unsigned i = 0; i < data.size(); i++)
+      EXPECT_EQ(point_of(restored.apply(data)[i], 2), point_of(scaling.apply(data)[i], 2)) << i;
+  }
+}
+
 TEST(Scaling, MapsSparseSamplesOfAnyDimensionLikeDenseOnes) {
   const Tscaling scaling = Tscaling::onto_unit_cube(dataset_of({{-1, 0, -4}, {1, 2, 4}}));
   const Tdataset images = scaling.apply(sparse_copy_of(dataset_of({{0, 1, 0, 0}, {1, 0, 0, 7}})));

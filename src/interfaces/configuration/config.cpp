@@ -61,20 +61,12 @@ std::string Tconfig::getPrefixed(const std::string& key, const std::string& pref
   return has(key) ? prefix + params.at(key) : "";
 }
 
-void Tconfig::write_to_file(FILE* fp) const {
-  if (fp == nullptr) return;
+const std::map<std::string, std::string>& Tconfig::storable_entries() const {
   for (const auto& [key, value] : params)
     if (!fits_in_quotes(key + value))
       flush_exit(ERROR_IO, "The configuration entry '%s' cannot be stored, since it holds a double quotation mark.",
                  key.c_str());
-  file_write(fp, params);
-}
-
-void Tconfig::read_from_file(FILE* fp) {
-  if (fp == nullptr) return;
-  std::map<std::string, std::string> entries;
-  file_read(fp, entries);
-  params = std::move(entries);
+  return params;
 }
 
 }  // namespace nimbar

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -15,7 +14,7 @@ inline constexpr const char* default_grid_options = "-g 10 .2 5 -l 10 .001 .01 -
 
 // The text settings of one handle, from which the option lines for training, selection and testing are made. Any key
 // and any value is accepted: the option parsers judge them when they read the lines. Keys are added and overwritten,
-// and only `clear` and `read_from_file` remove them. docs/options.md says what the keys mean.
+// and only `clear` removes them. docs/options.md says what the keys mean.
 class Tconfig {
  public:
   Tconfig() { clear(); }
@@ -47,10 +46,9 @@ class Tconfig {
   // The options of one of the STAGES, separated by blanks. Empty for any other number.
   std::string config_line(int stage) const;
 
-  // The record cannot carry a double quotation mark: with one in a key or value, this fails before it writes a byte.
-  void write_to_file(FILE* fp) const;
-  // Replaces all keys by exactly those of the record, with no defaults or expansions. A failure changes nothing.
-  void read_from_file(FILE* fp);
+  // The keys and values for a solution file, which cannot carry a double quotation mark: with one in a key or value,
+  // this fails.
+  const std::map<std::string, std::string>& storable_entries() const;
 
  private:
   void set_all(const Tsettings& settings);

@@ -10,7 +10,6 @@
 
 #include "foundation/io/file.h"
 #include "foundation/io/file_types.h"
-#include "foundation/io/text_record.h"
 #include "interfaces/configuration/config_registry.h"
 #include "interfaces/flat/guard.h"
 #include "interfaces/flat/handle_registry.h"
@@ -31,12 +30,7 @@ void write_solution(int handle, const std::string& filename, std::string_view ca
   const Tsvm_manager& svm = *getSVMbyCookie(handle);
   if (filename.empty()) return;
   svm.check_solution_can_be_written(filename);
-
-  Treplacing_file file(filename);
-  svm.write_decision_function_manager_to_file(file.get());
-  getConfig(handle)->write_to_file(file.get());
-  file_write_closing_bytes(file.get(), caller_data);
-  file.commit();
+  svm.write_solution_file(filename, {getConfig(handle)->storable_entries(), std::string(caller_data)});
 }
 
 // Nothing changes until the whole file has been read and closed, and nothing can fail once the host could see a change.
