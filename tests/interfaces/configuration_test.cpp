@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 #include "interfaces/configuration/config_registry.h"
 #include "support/decimal_comma.h"
@@ -100,22 +101,44 @@ TEST(Config, TracesEveryKeyWithTheValueAsItWasGiven) {
 }
 
 TEST(Config, ReadingRestoresExactlyWhatWasWritten) {
-  const std::string record = "3 \n\"D\" \"3\" \n\"SVM_TYPE\" \"SVM_LS\" \n\"two words\" \"two\nlines\" \n\n";
+  const std::string record = "3 \n\"D\" \"3\" \n\"SVM_TYPE\" \"SVM_LS\" \n\"two words\" \" two\tblanks \" \n\n";
   EXPECT_EQ(record_of(record_from<Tconfig>(record)), record);
 }
 
 TEST(Config, AFailedReadLeavesTheStoreAsItWas) {
   Tconfig config = with({{"SCENARIO", "QT"}});
   const std::string before = record_of(config);
-  for (const char* record : {"", "many", "4000000000 \n\"A\" \"1\" \n", "1 \n\"A\" \"1"})
+  for (const char* record :
+       {"", "many", "4000000000 \n\"A\" \"1\" \n", "1 \n\"A\" \"1", "1 \n\"A\" \"two\nlines\" \n\n"})
     EXPECT_TRUE(is_corrupted(record, [&](FILE* fp) { config.read_from_file(fp); })) << record;
   EXPECT_EQ(record_of(config), before);
 }
 
-TEST(Config, AQuotationMarkFailsTheWriteBeforeItsFirstByte) {
-  for (const Tconfig& config : {with({{"Z", "5\" disk"}}), with({{"Z\"", "1"}})}) {
+// A host would change a line end, and the record ends a text at a quotation mark.
+TEST(Config, RefusesAKeyOrValueThatAFileCouldNotCarryUnchanged) {
+  Tconfig config = with({{"NOTE", "kept"}});
+  const std::string before = record_of(config);
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[&] { config.set("NOTE", "a \nb"); },
+       "The value 'a \nb' of the configuration key 'NOTE' cannot be stored unchanged in a file, since it holds a line "
+       "end."},
+      {[&] { config.set("NOTE", "a\r"); }, "since it holds a line end."},
+      {[&] { config.set("NOTE", "5\" disk"); }, "since it holds a double quotation mark."},
+      {[&] { config.set("SCENARIO", "NPL -1\n0.1"); }, "of the configuration key 'SCENARIO'"},
+      {[&] { config.set("NO\nTE", 1); }, "The configuration key 'NO\nTE' cannot be stored unchanged"},
+      {[&] { config.get("NO\r\nTE"); }, "The configuration key 'NO\r\nTE' cannot be stored unchanged"},
+      {[&] { config.getI("\"NOTE\""); }, "since it holds a double quotation mark."},
+  };
+  for (const auto& [refused, message] : cases) EXPECT_TRUE(contains(error_of(refused), message));
+  EXPECT_EQ(record_of(config), before);
+}
+
+TEST(Config, AQuotationMarkOrALineEndFailsTheWriteBeforeItsFirstByte) {
+  const std::map<std::string, std::string> stored[] = {{{"Z", "5\" disk"}}, {{"Z\"", "1"}}, {{"Z", "a \nb"}}};
+  for (const auto& entries : stored) {
+    const Tconfig config(entries);
     const auto fail = [&](FILE* fp) {
-      EXPECT_TRUE(contains(error_of([&] { config.write_to_file(fp); }), "quotation"));
+      EXPECT_TRUE(contains(error_of([&] { config.write_to_file(fp); }), "The configuration entry 'Z"));
     };
     EXPECT_EQ(written_by(fail), "");
   }

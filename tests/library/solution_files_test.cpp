@@ -219,8 +219,9 @@ TEST_F(SolutionFiles, FailedWritingKeepsTheOldFile) {
   expect_refusal(model, "too_large.sol", std::string(1 << 20, 'x'));
   setrlimit(RLIMIT_FSIZE, &usual);
 
-  model.set("NOTE", "a \" mark");
-  expect_refusal(model, "quoted.sol", "");
+  // The store refuses a value that the file could not carry, so it is written without it.
+  EXPECT_TRUE(contains(output_of([&] { model.set("NOTE", "a \" mark"); }), "quotation mark"));
+  EXPECT_TRUE(contains(store(model, "quoted.sol"), "\"NOTE\" \"kept as it is\" \n"));
 }
 
 TEST_F(SolutionFiles, RefusesAPipeRatherThanWaitForIt) {
