@@ -125,6 +125,7 @@ TEST(Config, RefusesAKeyOrValueThatAFileCouldNotCarryUnchanged) {
       {[&] { config.set("NOTE", "a\r"); }, "since it holds a line end."},
       {[&] { config.set("NOTE", "5\" disk"); }, "since it holds a double quotation mark."},
       {[&] { config.set("SCENARIO", "NPL -1\n0.1"); }, "of the configuration key 'SCENARIO'"},
+      {[&] { config.set_scenario(1, "0.5\n"); }, "The parameter '0.5\n' of the scenario cannot be stored unchanged"},
       {[&] { config.set("NO\nTE", 1); }, "The configuration key 'NO\nTE' cannot be stored unchanged"},
       {[&] { config.get("NO\r\nTE"); }, "The configuration key 'NO\r\nTE' cannot be stored unchanged"},
       {[&] { config.getI("\"NOTE\""); }, "since it holds a double quotation mark."},

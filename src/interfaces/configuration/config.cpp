@@ -42,6 +42,7 @@ void Tconfig::set_all(const Tsettings& settings) {
 }
 
 void Tconfig::set_scenario(int scenario, const std::string& parameter) {
+  check_fits_in_quotes(parameter, formatted("The parameter '%s' of the scenario", parameter.c_str()));
   set_all(scenario_settings(scenario, parameter));
 }
 
