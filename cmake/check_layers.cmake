@@ -36,9 +36,27 @@ function(places_of file opening name result)
   set(${result} "${places}" PARENT_SCOPE)
 endfunction()
 
-# The directive may stand behind a comment, and be spelt with "%:" for "#", or as "include_next" or "import".
-set(include_pattern
-  "^[ \t]*(/\\*[^*]*\\*/[ \t]*)*(#|%:)[ \t]*(include_next|include|import)[ \t]*([<\"])([^>\"]*)[>\"]")
+# The text of the file as the preprocessor reads its directives: a line that ends in a backslash goes on in the next,
+# and a comment is a blank, even one that spans lines. Literals stay as they are, so that a comment mark in one starts
+# no comment. Each literal and comment is first put between two marks that no source holds, so that the comments can be
+# told by their first character. A line end comes first, so that each directive follows one.
+set(literal_or_comment
+  "(R\"\\(([^)]|\\)+[^)\"])*\\)+\"|\"([^\"\\\n]|\\\\.)*\"|'([^'\\\n]|\\\\.)*'|/\\*([^*]|\\*+[^*/])*\\*+/|//[^\n]*)")
+string(ASCII 1 opening_mark)
+string(ASCII 2 closing_mark)
+function(preprocessed_text_of file result)
+  file(READ "${file}" text)
+  string(REPLACE "\r\n" "\n" text "\n${text}")
+  string(REPLACE "\\\n" "" text "${text}")
+  string(REGEX REPLACE "${literal_or_comment}" "${opening_mark}\\1${closing_mark}" text "${text}")
+  string(REGEX REPLACE "${opening_mark}/[^${closing_mark}]*${closing_mark}" " " text "${text}")
+  string(REPLACE "${opening_mark}" "" text "${text}")
+  string(REPLACE "${closing_mark}" "" text "${text}")
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The directive may be spelt with "%:" for "#", or as "include_next" or "import".
+set(include_pattern "\n[ \t]*(#|%:)[ \t]*(include_next|include|import)[ \t]*([<\"])([^>\"\n]*)([>\"])")
 set(offences "")
 list(LENGTH layers count)
 math(EXPR last_below "${count} - 2")
@@ -47,16 +65,17 @@ foreach(position RANGE ${last_below})
   set(offended FALSE)
   file(GLOB_RECURSE files "${source_folder}/${layer}/*")
   foreach(file IN LISTS files)
-    file(STRINGS "${file}" includes REGEX "${include_pattern}")
+    preprocessed_text_of("${file}" text)
+    string(REGEX MATCHALL "${include_pattern}" includes "${text}")
     foreach(include IN LISTS includes)
       string(REGEX MATCH "${include_pattern}" include "${include}")
-      places_of("${file}" "${CMAKE_MATCH_4}" "${CMAKE_MATCH_5}" places)
+      set(included "${CMAKE_MATCH_3}${CMAKE_MATCH_4}${CMAKE_MATCH_5}")
+      places_of("${file}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}" places)
       foreach(place IN LISTS places)
         layer_of("${place}" target)
         if(target GREATER position)
           file(RELATIVE_PATH name "${source_folder}/.." "${file}")
-          string(STRIP "${include}" include)
-          string(APPEND offences "${name}: ${include}\n")
+          string(APPEND offences "${name}: ${included}\n")
           set(offended TRUE)
           break()
         endif()

@@ -1,7 +1,7 @@
 # Runs the check of the layers on a small tree of its own, and fails unless the check names exactly the includes that
 # reach into a layer above.  cmake -Dchecker=<check_layers.cmake> -Dfixture=<scratch folder> -P check_layers_test.cmake
 
-# Each case: a file of the tree, one of its lines, and whether the check is to name that line.
+# Each case: a file of the tree, some of its lines, and whether the check is to name the include that ends them.
 set(cases
   [[foundation/plain.h|#include "interfaces/nimbar_svm.h"|named]]
   [[foundation/brackets.cpp|#include <kernel/solver.h>|named]]
@@ -13,6 +13,18 @@ set(cases
   [[foundation/next.cpp|#include_next <kernel/solver.h>|named]]
   [[foundation/import.cpp|#import "kernel/solver.h"|named]]
   [[foundation/behind_comment.cpp|/* first */ #include "kernel/solver.h"|named]]
+  [[foundation/inner_comment.cpp|#include /* c */ "kernel/solver.h"|named]]
+  [[foundation/inner_comments.cpp|# /* c */ include/**/<kernel/solver.h>|named]]
+  [[foundation/spanning_comment.cpp|/* first
+   second */ #include "kernel/solver.h"|named]]
+  [[foundation/mark_in_literal.cpp|#define OPENING "/*"
+#include "kernel/solver.h"|named]]
+  [[foundation/mark_in_raw_literal.cpp|auto text = R"(" /* )"
+#include "kernel/solver.h"|named]]
+  [[foundation/mark_in_character.cpp|auto quote = '"' /* " */
+#include "kernel/solver.h"|named]]
+  [[foundation/spliced.cpp|#inc\
+lude "kernel/solver.h"|named]]
   [[kernel/standard.cpp|#include <vector>|passed]]
   [[kernel/standard.cpp|#include <jni.h>|passed]]
   [[kernel/below.cpp|#include "foundation/console.h"|passed]]
@@ -20,6 +32,12 @@ set(cases
   [[kernel/below.cpp|#include "settings/kernel_control.h"|passed]]
   [[foundation/io/sibling.cpp|#include "../kernel/in_foundation.h"|passed]]
   [[foundation/comment.cpp|// #include "kernel/solver.h"|passed]]
+  [[foundation/comment.cpp|/*
+#include "kernel/solver.h"
+*/|passed]]
+  [[foundation/comment.cpp|// a line that goes on \
+#include "kernel/solver.h"|passed]]
+  [[foundation/comment.cpp|int value /* after code */ #include "kernel/solver.h"|passed]]
   [[interfaces/top.cpp|#include "prediction/route.h"|passed]]
 )
 
@@ -42,8 +60,9 @@ foreach(case IN LISTS cases)
   list(GET case 0 file)
   list(GET case 1 line)
   list(GET case 2 expected)
-  string(STRIP "${line}" line)
-  string(FIND "${report}" "src/${file}: ${line}\n" at)
+  string(REGEX MATCH "[<\"][^<>\"]*[>\"][ \t]*$" included "${line}")
+  string(STRIP "${included}" included)
+  string(FIND "${report}" "src/${file}: ${included}\n" at)
   if(at EQUAL -1 AND expected STREQUAL "named")
     message(SEND_ERROR "Not named: src/${file}: ${line}")
   elseif(at GREATER -1 AND expected STREQUAL "passed")

@@ -80,15 +80,18 @@ void Tworking_set_manager::load_dataset(const Tdataset& data, bool rebuild_centr
   }
 }
 
+void Tworking_set_manager::check_data_have_classes() const {
+  if (working_set_control.classification && dataset->class_labels().empty())
+    flush_exit(ERROR_DATA_MISMATCH,
+               "You have chosen a classification method but the data does not have integer labels.");
+}
+
 // Two classes make one binary task, and more classes need a multi-class type.
 void Tworking_set_manager::check_working_set_method() {
   if (!working_set_control.classification) return;
 
+  check_data_have_classes();
   const std::size_t classes = dataset->class_labels().size();
-  if (classes == 0)
-    flush_exit(ERROR_DATA_MISMATCH,
-               "You have chosen a classification method but the data does not have integer labels.");
-
   if (classes <= 2 && working_set_control.is_multi_class()) {
     working_set_control.working_set_selection = FULL_SET;
     flush_warn(2, "Changing to binary classification since dataset contains only 2 labels.\n");

@@ -109,6 +109,8 @@ class Tworking_set_manager {
   const Ttask& task_at(unsigned task) const;
 
   void check_working_set_method();
+  // A classification counts by the classes of the data, which only integer labels give.
+  void check_data_have_classes() const;
   // The classes of which each task of a multi-class type is made, by their positions among the classes of the data, in
   // the order of its working set: each pair, or each class and then all others.
   static std::vector<std::vector<unsigned>> classes_of_tasks(unsigned type, unsigned classes);

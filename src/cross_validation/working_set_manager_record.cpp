@@ -74,6 +74,7 @@ void Tworking_set_manager::read_from_file(FILE* fp, const Tdataset& data) {
   bool cells_form_partition = false;
   bool tree_based = false;
   Trecord_reader{fp}(stored.working_set_control, cells_form_partition, tree_based);
+  stored.check_data_have_classes();
   stored.read_tasks(fp);
   check_file_content(cells_form_partition == stored.cells_are_partition() && tree_based == stored.is_tree_based(), fp);
   stored.check_tasks_fit_type(fp);

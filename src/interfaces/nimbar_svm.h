@@ -53,6 +53,8 @@ void nimbar_svm_clean(int handle);
 // Every handle has keys with text values, from which the library writes option lines. The stages are 1 for training,
 // 2 for selection and 3 for testing; 0 gives the options of the default grid, and any other number an empty line.
 
+// A key or value that holds a double quotation mark or a line end is refused, since a solution file could not carry it
+// unchanged.
 void nimbar_svm_set_param(int handle, const char* key, const char* value);
 
 // The value, for the caller to free(), or null on failure. A key that was absent is entered with an empty value.

@@ -41,6 +41,9 @@ TEST(SampleLines, EveryFormatReadsAlikePlainAndCompressed) {
       {CSV, "1,2,3\n1 2 3  \n\n\n1 ;2: +3\n", "1(2 3)1 1(2 3)1 1(2 3)1 "},
       {CSV, "1,2\r\n3,4\r5,6\r  \n7,8\r", "1(2)1 3(4)1 5(6)1 7(8)1 "},
       {CSV, "\"y\",\"x\"\n\"row 1\",1,2\n\"row 2\" 3,.5\n", "1(2)1 3(0.5)1 "},
+      // A header parted as the writer parts values, and with the other separators.
+      {CSV, "\"y\", \"x\"\n\"row 1\", 1, 2\n", "1(2)1 "},
+      {UCI, "  \"x\" ; \"y\"\n2 ;1\n", "1(2)1 "},
       {CSV, "1\n2\n", "1()1 2()1 "},
       {NLA, "\"a\",\"b\"\r\n1,2\r\n-3,4\r\n", "?(1 2)1 ?(-3 4)1 "},
       {WSV, "1,2,3,0.5\n-1 4 5 2\n", "1(2 3)0.5 -1(4 5)2 "},

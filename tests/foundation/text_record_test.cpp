@@ -57,9 +57,9 @@ std::vector<double> assorted_doubles() {
 }  // namespace
 
 TEST(TextRecord, HasFixedBytesAndReadsBack) {
-  const Tmixed_record record = {INT_MIN, 0.25, "a \n\xff", true, UINT_MAX, {1.5, 2}, {{4, 7}, {}}};
+  const Tmixed_record record = {INT_MIN, 0.25, "a \t\xff", true, UINT_MAX, {1.5, 2}, {{4, 7}, {}}};
   const std::string bytes =
-      "-2147483648 0.250000000000000  \"a \n\xff\" 1 -1 \n"
+      "-2147483648 0.250000000000000  \"a \t\xff\" 1 -1 \n"
       "2\n1.500000000000000 2.000000000000000 \n"
       "2 \n2 \n4 7 \n0 \n\n";
   EXPECT_EQ(record_of(record), bytes);
@@ -118,10 +118,10 @@ TEST(TextRecord, ReadsDoublesAsScanfDoes) {
 }
 
 TEST(TextRecord, AStringEndsAtItsClosingQuote) {
-  read_text(" \"te\nxt\"\t x", [](FILE* fp) {
+  read_text(" \"te\txt\"\t x", [](FILE* fp) {
     std::string text = "old";
     file_read(fp, text);
-    EXPECT_EQ(text, "te\nxt");
+    EXPECT_EQ(text, "te\txt");
     EXPECT_EQ(std::ftell(fp), 8);
   });
 }
@@ -134,6 +134,8 @@ TEST(TextRecord, ValuesStayOnTheirLinesAndLineEndsAreWhereTheWriterPutThem) {
   }
   EXPECT_TRUE(is_refused("\n\"a\"", std::string()));
   EXPECT_TRUE(is_refused("\"a\"b", std::string()));
+  // A text that held a line end would come back with another one.
+  for (const char* text : {"\"a\nb\"", "\"a \r\nb\"", "\"a\r\""}) EXPECT_TRUE(is_refused(text, std::string())) << text;
 
   const auto line_end_is_read = [](const std::string& text) {
     return !is_corrupted(text, [](FILE* fp) {
@@ -177,14 +179,14 @@ TEST(TextRecord, NamedTextsStandOneALineAndEachNameOnce) {
     read_text(text, [&](FILE* fp) { file_read(fp, read); });
     EXPECT_EQ(read, entries) << text;
   }
-  for (const char* text :
-       {"2 \n\"A\" \"1\" \"B\" \"\" \n\n", "2 \n\"A\" \"1\" \n\"A\" \"\" \n\n", "1 \n\"A\" \"1\" \n\"B\" \"\" \n\n",
-        "2 \n\"A\"\n\"1\" \n\"B\" \"\" \n\n", "", "many", "4000000000 \n\"A\" \"1\" \n", "1 \n\"A\" \"1"})
+  for (const char* text : {"2 \n\"A\" \"1\" \"B\" \"\" \n\n", "2 \n\"A\" \"1\" \n\"A\" \"\" \n\n",
+                           "1 \n\"A\" \"1\" \n\"B\" \"\" \n\n", "2 \n\"A\"\n\"1\" \n\"B\" \"\" \n\n", "", "many",
+                           "4000000000 \n\"A\" \"1\" \n", "1 \n\"A\" \"1", "1 \n\"A\" \"two\nlines\" \n\n"})
     EXPECT_TRUE(is_refused(text, std::map<std::string, std::string>())) << text;
 
-  // A text may hold blanks and line ends of its own.
-  const std::map<std::string, std::string> spread = {{"two words", "two\nlines"}};
-  const std::string text = "1 \n\"two words\" \"two\nlines\" \n\n";
+  // A text may hold blanks and tabs of its own.
+  const std::map<std::string, std::string> spread = {{"two words", " two\tblanks "}};
+  const std::string text = "1 \n\"two words\" \" two\tblanks \" \n\n";
   EXPECT_EQ(written_by([&](FILE* fp) { file_write(fp, spread); }), text);
   std::map<std::string, std::string> read;
   read_text(text, [&](FILE* fp) { file_read(fp, read); });
@@ -202,10 +204,15 @@ TEST(TextRecord, MissingAndOversizedValuesAreCorruption) {
 }
 
 TEST(TextRecord, RefusesToWriteATextThatItCouldNotReadBack) {
-  std::string error;
-  const std::string written = written_by([&](FILE* fp) { error = error_of([&] { file_write(fp, "a\"b"); }); });
-  EXPECT_TRUE(contains(error, "' cannot be stored in file '")) << error;
-  EXPECT_EQ(written, "");
+  const std::pair<const char*, const char*> cases[] = {{"a\"b", "since it holds a double quotation mark."},
+                                                       {"a \nb", "since it holds a line end."},
+                                                       {"a\r", "since it holds a line end."}};
+  for (const auto& [text, reason] : cases) {
+    std::string error;
+    const std::string written = written_by([&](FILE* fp) { error = error_of([&] { file_write(fp, text); }); });
+    EXPECT_TRUE(contains(error, "' cannot be stored unchanged in a file, " + std::string(reason)));
+    EXPECT_EQ(written, "");
+  }
 }
 
 // The writer ends the count's line, puts the elements on the next one, and ends that one too.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 
 #include "interfaces/configuration/config_registry.h"
@@ -99,13 +100,37 @@ TEST(Config, TracesEveryKeyWithTheValueAsItWasGiven) {
 }
 
 TEST(Config, AStoredConfigurationComesBackWithoutDefaultsOrExpansions) {
-  const std::map<std::string, std::string> stored = {{"D", "3"}, {"SVM_TYPE", "SVM_LS"}, {"two words", "two\nlines"}};
+  const std::map<std::string, std::string> stored = {
+      {"D", "3"}, {"SVM_TYPE", "SVM_LS"}, {"two words", " two\tblanks "}};
   EXPECT_EQ(Tconfig(stored).storable_entries(), stored);
 }
 
-TEST(Config, AQuotationMarkCannotBeStored) {
-  for (const Tconfig& config : {with({{"Z", "5\" disk"}}), with({{"Z\"", "1"}})})
-    EXPECT_TRUE(contains(error_of([&] { config.storable_entries(); }), "quotation"));
+// A host would change a line end, and the record ends a text at a quotation mark.
+TEST(Config, RefusesAKeyOrValueThatAFileCouldNotCarryUnchanged) {
+  Tconfig config = with({{"NOTE", "kept"}});
+  const std::map<std::string, std::string> before = config.storable_entries();
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[&] { config.set("NOTE", "a \nb"); },
+       "The value 'a \nb' of the configuration key 'NOTE' cannot be stored unchanged in a file, since it holds a line "
+       "end."},
+      {[&] { config.set("NOTE", "a\r"); }, "since it holds a line end."},
+      {[&] { config.set("NOTE", "5\" disk"); }, "since it holds a double quotation mark."},
+      {[&] { config.set("SCENARIO", "NPL -1\n0.1"); }, "of the configuration key 'SCENARIO'"},
+      {[&] { config.set_scenario(1, "0.5\n"); }, "The parameter '0.5\n' of the scenario cannot be stored unchanged"},
+      {[&] { config.set("NO\nTE", 1); }, "The configuration key 'NO\nTE' cannot be stored unchanged"},
+      {[&] { config.get("NO\r\nTE"); }, "The configuration key 'NO\r\nTE' cannot be stored unchanged"},
+      {[&] { config.getI("\"NOTE\""); }, "since it holds a double quotation mark."},
+  };
+  for (const auto& [refused, message] : cases) EXPECT_TRUE(contains(error_of(refused), message));
+  EXPECT_EQ(config.storable_entries(), before);
+}
+
+TEST(Config, AQuotationMarkOrALineEndCannotBeStored) {
+  const std::map<std::string, std::string> stored[] = {{{"Z", "5\" disk"}}, {{"Z\"", "1"}}, {{"Z", "a \nb"}}};
+  for (const auto& entries : stored) {
+    const Tconfig config(entries);
+    EXPECT_TRUE(contains(error_of([&] { config.storable_entries(); }), "The configuration entry 'Z"));
+  }
 }
 
 TEST(Config, IgnoresTheLocaleOfTheHost) {

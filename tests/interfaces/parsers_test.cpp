@@ -270,6 +270,27 @@ TEST_F(TrainParser, CachesOnlyTrainingMatricesAndOnlyInOneThread) {
   EXPECT_TRUE(contains(refusal(train, "-k 0 1 1 1 2 -T 1"), "does not work for the validation matrix"));
 }
 
+// The records of a run name the file of a hierarchical kernel.
+TEST_F(TrainParser, RefusesANameOfAHierarchyFileThatTheRecordsCouldNotCarry) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"nodes\n.info",
+       "The name 'nodes\n.info' of the hierarchical kernel file cannot be stored unchanged in a file, since it holds a "
+       "line end."},
+      {"nodes.info\r", "since it holds a line end."},
+      {"nodes\".info", "since it holds a double quotation mark."},
+      {"", "A hierarchical kernel needs the name of its information file."}};
+  for (const auto& [name, message] : cases)
+    for (const char* type : {"2", "3"}) {
+      const char* words[] = {"program", "-k", type, name};
+      auto parser = set_up<Tcommand_line_parser_svm_train>("");
+      parser.setup(4, words);
+      Ttrain_control control;
+      EXPECT_TRUE(contains(report_of([&] { parser.parse(control, false); }), message));
+    }
+  EXPECT_EQ(train("-k 2 nodes.info").solver_control.training_kernel_control.hierarchical_kernel_info_read_filename,
+            "nodes.info");
+}
+
 TEST_F(TrainParser, ReadsFileNamesAndChecksTheirTypes) {
   const Ttrain_control control = train("-S 1 a.csv.gz b.log c.log d ignored", with_files);
   EXPECT_EQ(std::tie(control.log_train_filename, control.aux_filename, control.summary_log_filename,

@@ -109,6 +109,8 @@ public final class BindingTest {
     check(SVM.svm_get_solution_coeffs(99, 1, 1, 1).length == 0);
 
     SVM.set_param(handle, null, "1");
+    SVM.set_param(handle, "NOTE", "two\nlines");
+    check(SVM.get_param(handle, "NOTE").isEmpty() && SVM.get_param(handle, "NOTE\r") == null);
     SVM.svm_write_solution(handle, null);
     check(SVM.get_param(handle, null) == null && SVM.svm_read_solution(handle, null) == -1);
     check(test(handle, SIZE, DATA, LABELS).errors[2] == 0);

@@ -212,6 +212,8 @@ TEST(FlatFunctions, EveryFailureEndsInAMessageAndTheFailureValue) {
       {"get_solution", [&] { return is_default(nimbar_svm_get_solution(handle, 2, 1, 1)); }},
       {"get_param", [&] { return !nimbar_svm_get_param(handle, nullptr); }},
       {"set_param", [&] { return nimbar_svm_set_param(handle, "FOLDS", nullptr), model.get("FOLDS") == "2"; }},
+      {"set_param", [&] { return nimbar_svm_set_param(handle, "FOLDS", "3\n"), model.get("FOLDS") == "2"; }},
+      {"get_param", [&] { return !nimbar_svm_get_param(handle, "FOLDS\r\n"); }},
       {"write_solution", [&] { return nimbar_svm_write_solution(handle, nullptr, 0, nullptr), true; }},
       {"read_solution", [&] { return nimbar_svm_read_solution(handle, nullptr, nullptr, nullptr) == -1; }},
       {"read_solution", [&] { return nimbar_svm_read_solution(handle, "", nullptr, nullptr) == -1; }},

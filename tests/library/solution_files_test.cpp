@@ -188,10 +188,10 @@ TEST_F(SolutionFiles, CallerBytesComeBackExactlyOrNotAtAll) {
 TEST_F(SolutionFiles, FileWithoutSamplesNeedsAHandleThatHasThem) {
   nimbar_svm_write_solution(model.handle, folder.path("a.sol").c_str(), 7, nullptr);
   EXPECT_TRUE(folder.read("a.sol").ends_with("\n\n0 \n\n"));
-  // Said from display level 1 on, which the last call of a handle leaves in force.
-  EXPECT_EQ(output_of([&] { EXPECT_EQ(restore(0, "a.sol"), -1); }), "");
-  output_of([&] { model.select("-d 1"); });
-  EXPECT_EQ(output_of([&] { EXPECT_EQ(restore(0, "a.sol"), -1); }), "Trying to data from file but it is not there\n");
+  // Said at display level 0 too, which the options of the model leave in force.
+  const std::string report = output_of([&] { EXPECT_EQ(restore(0, "a.sol"), -1); });
+  EXPECT_TRUE(contains(report, "Trying to data from file but it is not there\n"));
+  EXPECT_TRUE(report.ends_with("\nShould not happen!! nimbar_svm_read_solution\n")) << report;
 
   const Tmodel same_data(wave, "MC");
   EXPECT_EQ(same_data.handle, model.handle + 1);
@@ -211,6 +211,22 @@ TEST_F(SolutionFiles, HandleWithoutLabelsPredictsFromAFileButNeitherTrainsNorSto
   EXPECT_FALSE(store(unlabelled, "b.sol").empty());
   EXPECT_TRUE(output_of([&] { EXPECT_ANY_THROW(unlabelled.train()); }).ends_with("nimbar_svm_train\n"));
   expect_same_model(unlabelled);
+}
+
+// Its votes count by the classes of the training data, which samples without labels or with other labels lack.
+TEST_F(SolutionFiles, ClassificationFileNeedsDataWithClasses) {
+  const Tsamples halves = samples_of(two_halves, 60);
+  const Tmodel classifier(halves, "MC");
+  classifier.learn();
+  store(classifier, "a.sol");
+  for (const Tsamples& data : {Tsamples{halves.coordinates, {}}, Tsamples{halves.coordinates, wave.labels}}) {
+    const Tmodel without_classes(data, "LS");
+    const std::string report = output_of([&] { EXPECT_EQ(restore(without_classes.handle, "a.sol"), -1); });
+    EXPECT_TRUE(contains(report, "You have chosen a classification method but the data does not have integer labels."));
+    EXPECT_FALSE(contains(report, "corrupted"));
+  }
+  const Tmodel same_data(halves, "LS");
+  EXPECT_EQ(restore(same_data.handle, "a.sol"), same_data.handle);
 }
 
 TEST_F(SolutionFiles, FailedReadingChangesNothing) {
@@ -266,8 +282,9 @@ TEST_F(SolutionFiles, FailedWritingKeepsTheOldFile) {
   expect_refusal(model, "too_large.sol", std::string(1 << 20, 'x'));
   setrlimit(RLIMIT_FSIZE, &usual);
 
-  model.set("NOTE", "a \" mark");
-  expect_refusal(model, "quoted.sol", "");
+  // The store refuses a value that the file could not carry, so it is written without it.
+  EXPECT_TRUE(contains(output_of([&] { model.set("NOTE", "a \" mark"); }), "quotation mark"));
+  EXPECT_TRUE(contains(store(model, "quoted.sol"), "\"NOTE\" \"kept as it is\" \n"));
 }
 
 TEST_F(SolutionFiles, RefusesAPipeRatherThanWaitForIt) {

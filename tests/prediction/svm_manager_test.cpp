@@ -254,6 +254,7 @@ TEST_F(SvmManager, RefusesAHierarchyThatItsRecordsCouldNotName) {
   control.aux_filename = folder.path("run.aux");
   control.log_train_filename = folder.path("run.log");
   const std::pair<const char*, const char*> cases[] = {{"nodes\".info", "holds a double quotation mark."},
+                                                       {"nodes\n.info", "holds a line end."},
                                                        {"", "needs the name of its information file."}};
   for (const auto& [filename, message] : cases)
     for (const unsigned type : {HIERARCHICAL_GAUSS, EXPERIMENTAL_HIERARCHICAL_GAUSS}) {

@@ -29,8 +29,8 @@ class Tline_reader {
 
   void require(bool sound) const { check_file_content(sound, fp); }
 
-  bool at_quote() const { return peek() == '"'; }
-  // These two pass over blanks.
+  // These three pass over blanks, which may stand around quoted names as around values.
+  bool at_quote() const { return peek_behind_blanks() == '"'; }
   bool at_end_of_file() const { return peek_behind_blanks() == EOF; }
   bool at_line_end() const { return is_line_end(peek_behind_blanks()); }
 

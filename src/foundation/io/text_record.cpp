@@ -137,13 +137,17 @@ void file_write(FILE* fp, unsigned index, double value, const char* separator) {
   file_write_bytes(fp, separator);
 }
 
-bool fits_in_quotes(std::string_view text) { return text.find('"') == std::string_view::npos; }
+bool fits_in_quotes(std::string_view text) { return text.find_first_of("\"\n\r") == std::string_view::npos; }
+
+void check_fits_in_quotes(std::string_view text, const std::string& role) {
+  if (fits_in_quotes(text)) return;
+  const char* held = text.find('"') != std::string_view::npos ? "a double quotation mark" : "a line end";
+  flush_exit(ERROR_IO, "%s cannot be stored unchanged in a file, since it holds %s.", role.c_str(), held);
+}
 
 void file_write(FILE* fp, const std::string& text, const char* separator) {
   if (fp == nullptr) return;
-  if (!fits_in_quotes(text))
-    flush_exit(ERROR_IO, "The text '%s' cannot be stored in file '%s', since it holds a double quotation mark.",
-               text.c_str(), get_filename_of_fp(fp).c_str());
+  check_fits_in_quotes(text, formatted("The text '%s' for file '%s'", text.c_str(), get_filename_of_fp(fp).c_str()));
   file_write_bytes(fp, '"' + text + '"' + separator);
 }
 
@@ -199,7 +203,7 @@ void file_read(FILE* fp, std::string& text) {
   check_file_content(first_on_line(fp) == '"', fp);
   text.clear();
   for (char c = next(); c != '"'; c = next()) text += c;
-  check_file_content(file_at_white_space_or_end(fp), fp);
+  check_file_content(fits_in_quotes(text) && file_at_white_space_or_end(fp), fp);
 }
 
 void file_read_line_end(FILE* fp) {

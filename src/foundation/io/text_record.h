@@ -32,8 +32,11 @@ void file_write(FILE* fp, bool value, const char* separator = " ");
 void file_write(FILE* fp, int value, const char* separator = " ");
 void file_write(FILE* fp, unsigned value, const char* separator = " ");
 void file_write(FILE* fp, unsigned index, double value, const char* separator);
-// The quoted text of a record ends at its first double quotation mark, so a text that holds one cannot be read back.
+// The quoted text of a record ends at its first double quotation mark, and hosts change the line ends of the files that
+// they pass on: a text that holds either cannot come back as it was.
 bool fits_in_quotes(std::string_view text);
+// Raises an IO error for a text that does not fit in quotes. The role begins the message: "The value of the key 'A'".
+void check_fits_in_quotes(std::string_view text, const std::string& role);
 
 // Raises an IO error for a text that does not fit in quotes, before it writes a byte.
 void file_write(FILE* fp, const std::string& text, const char* separator = " ");
@@ -61,7 +64,8 @@ void file_read(FILE* fp, bool& value);
 void file_read(FILE* fp, int& value);
 void file_read(FILE* fp, unsigned& value);
 void file_read(FILE* fp, unsigned& index, double& value);
-// Only blanks may come before the opening quotation mark, and white space after the closing one.
+// Only blanks may come before the opening quotation mark, and white space after the closing one. The text between them
+// must fit in quotes.
 void file_read(FILE* fp, std::string& text);
 
 // Passes over blanks and one line end, which the end of the file may stand for. Anything else is a corrupted file.

@@ -40,10 +40,8 @@ int read_solution(int handle, const std::string& filename, std::size_t* length, 
 
   require_regular_file(filename, "A solution");
   Tfile file(filename, "r");
-  if (new_svm && get_filetype(filename) == SOL) {
-    flush_info(1, "Trying to data from file but it is not there\n");
-    return -1;
-  }
+  if (new_svm && get_filetype(filename) == SOL)
+    flush_exit(ERROR_DATA_MISMATCH, "Trying to data from file but it is not there");
   Tstored_solution solution = svm.read_solution(file.get());
   file.close();
   std::optional<Tsolution_trailer> trailer = std::move(solution.trailer);

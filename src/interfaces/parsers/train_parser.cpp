@@ -142,6 +142,7 @@ void Tcommand_line_parser_svm_train::read_kernel(Tkernel_control& training, Tker
   if (training.kernel_type >= HIERARCHICAL_GAUSS) {
     training.hierarchical_kernel_info_read_filename = get_next_string(HELP_KERNEL);
     validation.hierarchical_kernel_info_read_filename = training.hierarchical_kernel_info_read_filename;
+    training.check_hierarchy_filename();
   }
   if (!next_parameter_is_number()) return;
   read_memory_model(training.memory_model_pre_kernel, training.pre_kernel_cache_size);

@@ -40,9 +40,7 @@ void Tkernel_control::check_hierarchy_filename() const {
   const std::string& filename = hierarchical_kernel_info_read_filename;
   if (is_hierarchical_kernel_type(kernel_type) && filename.empty())
     flush_exit(ERROR_DATA_MISMATCH, "A hierarchical kernel needs the name of its information file.");
-  if (!fits_in_quotes(filename))
-    flush_exit(ERROR_IO, "The name of the hierarchical kernel file '%s' holds a double quotation mark.",
-               filename.c_str());
+  check_fits_in_quotes(filename, formatted("The name '%s' of the hierarchical kernel file", filename.c_str()));
 }
 
 void Tkernel_control::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }

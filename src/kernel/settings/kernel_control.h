@@ -71,8 +71,8 @@ struct Tkernel_control {
 
   void write_to_file(FILE* fp) const;
   void read_from_file(FILE* fp);
-  // For a run, whose records name the information file: a hierarchical type needs one, and the records must be able
-  // to hold its name.
+  // For the options that name the information file, and for a run, whose records name it: a hierarchical type needs
+  // one, and the records must be able to hold its name.
   void check_hierarchy_filename() const;
 
   static bool is_kernel_type(unsigned type) { return type <= EXPERIMENTAL_HIERARCHICAL_GAUSS; }

@@ -22,7 +22,10 @@ public final class SVM {
   /** Frees the model and the configuration of the handle. The garbage collector does not. */
   public static native void svm_clean(int handle);
 
-  /** Sets a key in the configuration of the handle. */
+  /**
+   * Sets a key in the configuration of the handle, unless the key or the value holds a double quotation mark or a line
+   * end.
+   */
   public static native void set_param(int handle, String key, String value);
 
   /** The value, or null on failure. A key that was absent is entered with an empty value. */
