@@ -11,7 +11,7 @@ namespace {
 
 class Texpectile_dual {
  public:
-  static constexpr Tsearch_habits habits{.pairs_runner_up_in_order = true, .asks_rows_per_candidate = true};
+  static constexpr Tsearch_habits habits{.pairs_runner_up_in_order = true, .rows = rows_per_candidate};
 
   Texpectile_dual(double C, double tau, Tclipping slack_clipping)
       : positive{C * tau, 0.5 / (C * tau)},

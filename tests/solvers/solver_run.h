@@ -61,6 +61,7 @@ struct Tsolver_run {
         for (Tsolved& point : line) solver->run_solver(point.info, point.solution);
       }
     });
+    training_cache_look_ups = training_kernel.get_cache_look_ups();
     return line;
   }
 
@@ -84,7 +85,8 @@ struct Tsolver_run {
   double neg_weight = 1.0;
   double pos_weight = 1.0;
   unsigned threads = 1;
-  unsigned passes = 1;  // through the lambda line
+  unsigned passes = 1;                   // through the lambda line
+  unsigned training_cache_look_ups = 0;  // of the last solve
 
  private:
   std::unique_ptr<Tbasic_svm> new_solver() const {

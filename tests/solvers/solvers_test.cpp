@@ -135,6 +135,24 @@ TEST(Solvers, FitTheMeanOfEqualSamplesHoweverSmallLambdaIs) {
   }
 }
 
+// A cached kernel looks up every row that is requested. Besides the two of the first pair, each step requests the
+// rows of its pair before both halves of the sweep and those of the next pair once; or else, for the expectile solver,
+// the rows of each of its five candidates and of each pair with one of the ten neighbours that it tries, and those of
+// the next pair once.
+TEST(Solvers, RequestTheRowsOfEveryStepOnce) {
+  for (const unsigned solver_type : {SVM_LS_2D, SVM_HINGE_2D, SVM_QUANTILE, SVM_EXPECTILE_2D}) {
+    Tsolver_run run(solver_type, data_for(solver_type, 61, 1), data_for(solver_type, 29, 2));
+    run.control.cold_start = SOLVER_INIT_ZERO;
+    run.control.training_kernel_control.memory_model_kernel = CACHE;
+    const Tsvm_train_val_info info = run.solve({0.001})[0].info;
+    const unsigned steps = info.train_iterations, searches = info.tries_2D;
+    ASSERT_GT(searches, 0u) << solver_type;
+    const unsigned per_step = solver_type == SVM_EXPECTILE_2D ? 2 * 5 + 2 : 2 * 2 + 2;
+    const unsigned per_search = solver_type == SVM_EXPECTILE_2D ? 2 * 10 : 0;
+    EXPECT_EQ(run.training_cache_look_ups, 2 + steps * per_step + searches * per_search) << solver_type;
+  }
+}
+
 TEST(HingeSvm, CountsErrorsPerClassAndBoundedCoefficients) {
   Tsolver_run run(SVM_HINGE_2D, data_for(SVM_HINGE_2D, 50, 1));
   run.validation = run.training.subset(run.training.create_subset_info_with_label(1.0));

@@ -76,6 +76,12 @@ class Tkernel : public Tthread_manager_base {
   std::vector<std::vector<unsigned>> get_kNN_list() const;
 
   void get_cache_stats(double& pre_kernel_hit_rate, double& kernel_hit_rate) const;
+  // The rows looked up in the kernel cache since its statistics were cleared, hits and misses alike.
+  unsigned get_cache_look_ups() const {
+    unsigned hits = 0, misses = 0;
+    kernel_cache.get_stats(hits, misses);
+    return hits + misses;
+  }
   void clear_cache_stats();
 
  private:

@@ -33,15 +33,51 @@
 
 namespace nimbar {
 
+// Which of the two kernel rows of a pair are requested.
+enum class Trows : unsigned { none = 0, first = 1, second = 2, both = 3 };
+
+constexpr bool has_row(Trows rows, Trows row) {
+  return (static_cast<unsigned>(rows) & static_cast<unsigned>(row)) != 0;
+}
+
+// Which rows a solver requests at each moment of a step. `apply` and the sweep read the rows of the pair that the
+// previous step settled on, so each of them is requested once, either as soon as the best candidate is chosen or once
+// the neighbour search is over. The schedule changes no step, only which rows a cache keeps, its hit rate and the time.
+struct Trow_schedule {
+  // Before each half of the sweep, of the pair whose changes it takes off the gradient.
+  Trows before_each_half = Trows::none;
+  // Of each candidate pair, whose kernel entry is then read from them rather than by itself.
+  Trows per_candidate = Trows::none;
+  // Of the best candidate, before the neighbour search, which keeps its first sample.
+  Trows once_chosen = Trows::none;
+  // Of the next pair, after that search.
+  Trows once_settled = Trows::none;
+
+  // Each row of the next pair once, and the two rows of the sweep's pair or of a candidate together or not at all.
+  constexpr bool holds_together() const {
+    const auto whole = [](Trows rows) { return rows == Trows::none || rows == Trows::both; };
+    const auto [early, late] = std::pair(static_cast<unsigned>(once_chosen), static_cast<unsigned>(once_settled));
+    return whole(before_each_half) && whole(per_candidate) && (early & late) == 0 &&
+           (early | late) == static_cast<unsigned>(Trows::both);
+  }
+};
+
+// The candidates read their entries by themselves. The first row of the next pair is requested as soon as it is
+// chosen: a cached kernel finds the neighbours of a sample as it computes its row. The sweep requests the rows of its
+// pair before each half, as two threads would each request them for their own half.
+inline constexpr Trow_schedule rows_per_pair{
+    .before_each_half = Trows::both, .once_chosen = Trows::first, .once_settled = Trows::second};
+// Each candidate requests the rows of its own pair. Those of the next pair follow once the search is over, and the
+// sweep reads them.
+inline constexpr Trow_schedule rows_per_candidate{.per_candidate = Trows::both, .once_settled = Trows::both};
+
 // The small ways in which the solvers differ.
 struct Tsearch_habits {
   // Neighbours are tried only while most of the steps end inside the box.
   bool needs_free_steps = false;
   // The runner-up is paired with the previous first sample before the second, not after. This decides ties.
   bool pairs_runner_up_in_order = false;
-  // Kernel rows are requested for every candidate pair, and not again for the sweep. This changes no step, only which
-  // rows a cache keeps and its hit rate.
-  bool asks_rows_per_candidate = false;
+  Trow_schedule rows = rows_per_pair;
 };
 
 template <class Tdual>
@@ -135,33 +171,38 @@ class Tpair_optimizer {
     if (!(gap.pd_gap() > stop_eps)) return;
 
     Tstall_watch watch(size, (weighted_sum_of(state.labels) + gap.norm_etc) / 2);
-    Tpair_step pair = first_pair(start.winners);
+    request_rows(Trows::both, start.winners.best, start.winners.runner_up);
+    Tpair_step pair = step_of(start.winners);
     for (unsigned iteration = 0; gap.pd_gap() > stop_eps && !watch.stalls_after(pair, gap); iteration++) {
       const bool searches_neighbours = with_neighbours && neighbours_pay_off(pair, iteration);
       const auto changes = apply(pair);
       const Twinners winners = sweep(pair, changes);
       pair = best_candidate(winners, pair);
+      request_rows(schedule.once_chosen, pair);
       if (searches_neighbours) pair = improve_by_neighbours(pair, info);
-      settle(pair);
+      request_rows(schedule.once_settled, pair);
       count_iteration(info);
     }
   }
 
  private:
   static constexpr Tsearch_habits habits = Tdual::habits;
-  static constexpr bool rows_per_candidate = habits.asks_rows_per_candidate;
+  static constexpr Trow_schedule schedule = habits.rows;
+  static_assert(schedule.holds_together());
 
-  void request_rows(unsigned first, unsigned second) {
-    kernel_row_1 = kernel.row(first);
-    kernel_row_2 = kernel.row(second);
+  // The one place that asks the kernel for rows. Only the two that were requested last are sure to stay valid.
+  void request_rows(Trows rows, unsigned first, unsigned second) {
+    if (has_row(rows, Trows::first)) kernel_row_1 = kernel.row(first);
+    if (has_row(rows, Trows::second)) kernel_row_2 = kernel.row(second);
   }
+  void request_rows(Trows rows, const Tpair_step& pair) { request_rows(rows, pair.first, pair.second); }
 
   double weighted_sum_of(const Tpadded_array& values) const {
     return vector_loops().dot(state.coefficients.data(), values.data(), padded_length(size));
   }
 
-  Tpair_step first_pair(const Twinners& winners) {
-    request_rows(winners.best, winners.runner_up);
+  // The step of the two winners, whose rows are at hand.
+  Tpair_step step_of(const Twinners& winners) {
     candidates.pairs[candidates.count++] = {winners.best, winners.runner_up, kernel_row_1[winners.runner_up]};
     return take_best_step();
   }
@@ -182,13 +223,9 @@ class Tpair_optimizer {
     return change;
   }
 
-  // Takes the changes of the pair off the gradient, sums up the slack, and returns the winners. Where the candidates
-  // read single entries, the rows of the pair are requested before each half, as two threads would each request them
-  // for their own half; otherwise those that `settle` requested are at hand.
+  // Takes the changes of the pair off the gradient, sums up the slack, and returns the winners.
   Twinners sweep(const Tpair_step& pair, std::pair<double, double> changes) {
-    return sweep_halves(changes, [&] {
-      if constexpr (!rows_per_candidate) request_rows(pair.first, pair.second);
-    });
+    return sweep_halves(changes, [&] { request_rows(schedule.before_each_half, pair); });
   }
 
   template <class Tbefore_half>
@@ -215,12 +252,9 @@ class Tpair_optimizer {
   // read from there, or from its row where the candidates request rows of their own.
   double entry_of(unsigned first, unsigned second, unsigned at_hand) {
     const unsigned other = at_hand == first ? second : first;
-    if constexpr (rows_per_candidate) {
-      request_rows(first, second);
-      return (at_hand == first ? kernel_row_1 : kernel_row_2)[other];
-    } else {
-      return kernel.entry(at_hand, other);
-    }
+    if (schedule.per_candidate == Trows::none) return kernel.entry(at_hand, other);
+    request_rows(schedule.per_candidate, first, second);
+    return (at_hand == first ? kernel_row_1 : kernel_row_2)[other];
   }
 
   Tpair_step take_best_step() {
@@ -238,11 +272,7 @@ class Tpair_optimizer {
     propose(winners.best, previous.second, previous.second);
     propose(winners.runner_up, early, early);
     propose(winners.runner_up, late, late);
-    const Tpair_step choice = take_best_step();
-    // Where the candidates read single entries, the first row comes with the choice: the neighbour search keeps the
-    // first sample, and reads the neighbours that are found along with its row.
-    if constexpr (!rows_per_candidate) kernel_row_1 = kernel.row(choice.first);
-    return choice;
+    return take_best_step();
   }
 
   // Always, unless the solver needs free steps. Then it is decided every ten steps: more than 14 of their 20
@@ -266,13 +296,6 @@ class Tpair_optimizer {
     info.tries_2D++;
     info.hits_2D += choice.gain > step.gain;
     return choice;
-  }
-
-  // Requests the rows of the next pair, which `apply` and the sweep read: both where the candidates requested rows of
-  // their own, else only the second, as the first came with the choice.
-  void settle(const Tpair_step& pair) {
-    if constexpr (rows_per_candidate) kernel_row_1 = kernel.row(pair.first);
-    kernel_row_2 = kernel.row(pair.second);
   }
 
   static void count_iteration(Tsvm_train_val_info& info) {
