@@ -13,7 +13,8 @@
 namespace nimbar {
 
 // What `work` returns or, if it raises, the failure value. The library's own errors have printed their reason already.
-// The work runs outside the turn, so it must touch nothing that the calls share: it is for code of the host.
+// The work runs outside the turn, so it must touch nothing that the calls share: it is for steps that may run code of
+// the host, which may call the library or wait for a thread that does.
 template <class Twork, class Tresult = std::invoke_result_t<Twork>>
 Tresult walled(const char* name, std::type_identity_t<Tresult> failure, Twork work) {
   try {
