@@ -50,31 +50,29 @@ TEST(HostThreads, EachWithItsOwnHandlePredictWhatOneThreadDoes) {
     EXPECT_EQ(together[i], alone[i / rounds]) << problems[i / rounds].scenario << ", round " << i % rounds;
 }
 
-// Its threads make and free handles and ask for their option lines until the host ends, which it does once each of them
-// has made a few calls: with them it ends the calls that run, or are about to start, at any of their steps.
+// Its threads make and free handles and ask for option lines, and it ends once each of them has made a few calls: so
+// the end meets calls at any of their steps, and threads that are about to call. Returns only by ending the process.
+bool end_while_threads_call(const Tsamples& data) {
+  constexpr unsigned threads = 6;
+  std::atomic<unsigned> busy = threads;
+  for (unsigned t = 0; t < threads; t++)
+    std::thread([&] {
+      for (unsigned calls = 0;; calls++) {
+        if (calls == 20) busy--;
+        const int handle = nimbar_svm_init(data.coordinates.data(), data.size(), 2, data.labels.data());
+        nimbar_svm_set_param(handle, "SCENARIO", "MC");
+        std::free(nimbar_svm_get_config_line(handle, 1));
+        nimbar_svm_clean(handle);
+      }
+    }).detach();
+  while (busy > 0) std::this_thread::yield();
+  std::exit(0);
+}
+
 TEST(HostThreads, HostMayEndWhileItsThreadsCall) {
-  constexpr unsigned runs = 20, threads = 6;
   const Tsamples data = samples_of(two_halves, 20);
-  for (unsigned run = 0; run < runs; run++)
-    ASSERT_TRUE(holds_within(60,
-                             [&] {
-                               std::atomic<unsigned> busy = threads;
-                               for (unsigned t = 0; t < threads; t++)
-                                 std::thread([&] {
-                                   for (unsigned calls = 0;; calls++) {
-                                     if (calls == 20) busy--;
-                                     const int handle =
-                                         nimbar_svm_init(data.coordinates.data(), data.size(), 2, data.labels.data());
-                                     nimbar_svm_set_param(handle, "SCENARIO", "MC");
-                                     std::free(nimbar_svm_get_config_line(handle, 1));
-                                     nimbar_svm_clean(handle);
-                                   }
-                                 }).detach();
-                               while (busy > 0) std::this_thread::yield();
-                               std::exit(0);
-                               return true;
-                             }))
-        << "run " << run;
+  for (unsigned run = 0; run < 20; run++)
+    ASSERT_TRUE(holds_within(60, [&] { return end_while_threads_call(data); })) << "run " << run;
 }
 
 // The host cancels a thread that trains with a team, which prints and waits at barriers: points where a cancel may act.
