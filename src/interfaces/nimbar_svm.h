@@ -6,9 +6,14 @@
 //
 //     init, set_param, train, select, test, write_solution, clean
 //
-// Calls may come from any number of threads at once. They take turns, even those on different handles: a call waits
-// for the one that runs. Training, selection and testing start threads of their own, which have ended when the call
-// returns. A process that is forked while a call runs cannot call the library, for its calls would wait for ever.
+// Calls may come from any number of threads at once. They take turns, even those on different handles, in the order in
+// which they come: a call waits for those that came before it. Training, selection and testing start threads of their
+// own, which have ended when the call returns. A process that is forked while a call runs cannot call the library, for
+// its calls would wait for ever.
+//
+// A thread that is cancelled inside a call, or while it waits for its turn, finishes the call: the cancel acts at its
+// next cancellation point after the call has returned. A process may end while its threads call: the call that runs
+// goes on, and the others wait, until the process has gone.
 //
 // No exception leaves these functions. One that fails prints the reason on standard output, at every display level, and
 // returns the failure value that is named with it. A pointer must not be null unless its description allows it, and

@@ -1,8 +1,11 @@
 import java.io.IOException;
+import java.lang.management.ManagementFactory;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.stream.IntStream;
+import javax.management.JMException;
+import javax.management.ObjectName;
 import orvane.nimbarsvm.SVM;
 
 /** Runs the test that its argument names. */
@@ -171,6 +174,62 @@ public final class BindingTest {
     check(SVM.get_param(handle, "NOTE").equals("set while the holder waited"));
   }
 
+  /** The stacks of all threads, with the monitors that they wait for, as a thread dump of the virtual machine gives them. */
+  private static String threadDump() {
+    try {
+      return (String) ManagementFactory.getPlatformMBeanServer().invoke(
+          new ObjectName("com.sun.management:type=DiagnosticCommand"), "threadPrint", new Object[] {null},
+          new String[] {String[].class.getName()});
+    } catch (JMException failure) {
+      throw new AssertionError(failure);
+    }
+  }
+
+  /** Tests with a holder, in a thread of its own. */
+  private static final class Tester extends Thread {
+    private final int handle;
+    private final Object holder;
+
+    Tester(int handle, Object holder) {
+      this.handle = handle;
+      this.holder = holder;
+    }
+
+    @Override
+    public void run() {
+      SVM.svm_test(handle, QUIET, SIZE, DATA, LABELS, holder);
+    }
+  }
+
+  /**
+   * Its class initialiser hands an instance to a thread that tests with it, and calls the library once that thread waits
+   * for the class to be ready.
+   */
+  private static final class InitialisingHolder {
+    static final int HANDLE = learn("");
+    static final InitialisingHolder HOLDER = new InitialisingHolder();
+    static final Tester TESTER = new Tester(HANDLE, HOLDER);
+
+    static {
+      TESTER.start();
+      while (!threadDump().contains("initialization monitor for " + InitialisingHolder.class.getName()))
+        Thread.onSpinWait();
+      SVM.set_param(HANDLE, "NOTE", "set by the class initialiser");
+    }
+
+    double[] predictions;
+
+    void setValues(double[] predictions, double[] errors) {
+      this.predictions = predictions;
+    }
+  }
+
+  private static void aHolderWhoseClassInitialiserCallsTheLibraryGetsItsValues() throws InterruptedException {
+    InitialisingHolder.TESTER.join();
+    check(Arrays.equals(Arrays.copyOfRange(InitialisingHolder.HOLDER.predictions, 2, 2 + SIZE), LABELS));
+    check(SVM.get_param(InitialisingHolder.HANDLE, "NOTE").equals("set by the class initialiser"));
+  }
+
   public static void main(String[] arguments) throws IOException, InterruptedException {
     switch (arguments[0]) {
       case "LearnsStoresAndRestores":
@@ -187,6 +246,9 @@ public final class BindingTest {
         break;
       case "AHolderMayWaitForAThreadThatCallsTheLibrary":
         aHolderMayWaitForAThreadThatCallsTheLibrary();
+        break;
+      case "AHolderWhoseClassInitialiserCallsTheLibraryGetsItsValues":
+        aHolderWhoseClassInitialiserCallsTheLibraryGetsItsValues();
         break;
       case "IgnoresTheDecimalCommaOfTheHost":
         // Java has taken its locale from that of the process.

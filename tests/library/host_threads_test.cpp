@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "library/host.h"
+#include "library/process.h"
 #include "support/output.h"
 
 namespace nimbar::test {
@@ -43,6 +48,67 @@ TEST(HostThreads, EachWithItsOwnHandlePredictWhatOneThreadDoes) {
   });
   for (std::size_t i = 0; i < together.size(); i++)
     EXPECT_EQ(together[i], alone[i / rounds]) << problems[i / rounds].scenario << ", round " << i % rounds;
+}
+
+// Its threads make and free handles and ask for option lines, and it ends once each of them has made a few calls: so
+// the end meets calls at any of their steps, and threads that are about to call. Returns only by ending the process.
+bool end_while_threads_call(const Tsamples& data) {
+  constexpr unsigned threads = 6;
+  std::atomic<unsigned> busy = threads;
+  for (unsigned t = 0; t < threads; t++)
+    std::thread([&] {
+      for (unsigned calls = 0;; calls++) {
+        if (calls == 20) busy--;
+        const int handle = nimbar_svm_init(data.coordinates.data(), data.size(), 2, data.labels.data());
+        nimbar_svm_set_param(handle, "SCENARIO", "MC");
+        std::free(nimbar_svm_get_config_line(handle, 1));
+        nimbar_svm_clean(handle);
+      }
+    }).detach();
+  while (busy > 0) std::this_thread::yield();
+  std::exit(0);
+}
+
+TEST(HostThreads, HostMayEndWhileItsThreadsCall) {
+  const Tsamples data = samples_of(two_halves, 20);
+  for (unsigned run = 0; run < 20; run++)
+    ASSERT_TRUE(holds_within(60, [&] { return end_while_threads_call(data); })) << "run " << run;
+}
+
+// The host cancels a thread that trains with a team, which prints and waits at barriers: points where a cancel may act.
+// The call ends as usual, the thread at its next cancellation point, and the turn is free for the calls that follow.
+TEST(HostThreads, ThreadThatIsCancelledInACallEndsWhenTheCallHasReturned) {
+  struct Ttrainer {
+    int handle;
+    std::string options;
+    std::atomic<bool> started = false, cancelled = false;
+    bool returned = false, cancelled_before_return = false;
+
+    static void* train(void* argument) {
+      auto& self = *static_cast<Ttrainer*>(argument);
+      Targuments words(self.options);
+      self.started = true;
+      delete[] nimbar_svm_train(self.handle, words.argc(), words.argv());
+      self.cancelled_before_return = self.cancelled;
+      self.returned = true;
+      pthread_testcancel();
+      return nullptr;
+    }
+  };
+  const Tsamples data = samples_of(two_halves, 600);
+  EXPECT_TRUE(holds_within(60, [&] {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) return false;
+    const Tmodel model(data, "MC");
+    Ttrainer trainer{.handle = model.handle, .options = "-d 1 -f 3 5 -T " + threads_up_to(3)};
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, Ttrainer::train, &trainer) != 0) return false;
+    while (!trainer.started) std::this_thread::yield();
+    pthread_cancel(thread);
+    trainer.cancelled = true;
+    void* result = nullptr;
+    pthread_join(thread, &result);
+    return result == PTHREAD_CANCELED && trainer.returned && trainer.cancelled_before_return && !model.line(1).empty();
+  }));
 }
 
 }  // namespace

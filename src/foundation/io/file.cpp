@@ -56,7 +56,7 @@ class Tregistry {
   std::map<FILE*, Topen_file> files;
 };
 
-Tregistry openfiles;
+Tregistry& openfiles = *new Tregistry;
 
 [[noreturn]] void exit_on_write_error(const std::string& filename) {
   flush_exit(ERROR_IO, "File '%s' cannot be written.", filename.c_str());

@@ -79,7 +79,7 @@ class Tthread_manager_base {
   void unregister();
 
   // Those that hold a reservation.
-  static std::vector<Tthread_manager_base*> list_of_thread_managers;
+  static std::vector<Tthread_manager_base*>& list_of_thread_managers;
 
   static inline constinit thread_local unsigned thread_id_ = 0;
   static inline constinit thread_local unsigned team_size_set_by_Tthread_manager_active = 0;  // 0 outside a team

@@ -20,7 +20,7 @@ namespace {
 using Tforms = std::vector<std::string>;
 
 // The order matters: of an option that is given twice, the parser keeps the later.
-const std::vector<Tforms> train_options = {
+const std::vector<Tforms>& train_options = *new std::vector<Tforms>{
     {"-r $RANDOM_SEED"},
     {"-s $CLIPPING"},
     {"-W $WS_TYPE"},
@@ -44,14 +44,14 @@ const std::vector<Tforms> train_options = {
     {"-GPU $GPUS"},
 };
 
-const std::vector<Tforms> select_options = {
+const std::vector<Tforms>& select_options = *new std::vector<Tforms>{
     {"-R $RETRAIN_METHOD"},
     {"-N $NPL_CLASS $NPL_CONSTRAINT"},
     {"-W $WEIGHT_NUMBER"},
     {"-d $DISPLAY"},
 };
 
-const std::vector<Tforms> test_options = {
+const std::vector<Tforms>& test_options = *new std::vector<Tforms>{
     {"-L $LOSS_TYPE"}, {"-o $DISPLAY_ROC_STYLE"}, {"-v $VOTE_TYPE", "-v $VOTE_METHOD $VOTE_SCENARIO $NPL_CLASS"},
     {"-d $DISPLAY"},   {"-T $THREADS"},           {"-GPU $GPUS"},
 };

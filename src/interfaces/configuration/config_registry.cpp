@@ -6,12 +6,17 @@ namespace nimbar {
 
 namespace {
 
-std::map<int, Tconfig> cookies_config;
+std::map<int, Tconfig>& cookies_config() {
+  static auto& configs = *new std::map<int, Tconfig>;
+  return configs;
+}
 
 }  // namespace
 
-Tconfig* getConfig(int handle) { return &cookies_config[handle]; }
+Tconfig* getConfig(int handle) { return &cookies_config()[handle]; }
 
-void deleteConfig(int handle) { cookies_config.erase(handle); }
+void deleteConfig(int handle) { cookies_config().erase(handle); }
+
+void deleteAllConfigs() { cookies_config().clear(); }
 
 }  // namespace nimbar

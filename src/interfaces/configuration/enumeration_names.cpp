@@ -5,8 +5,8 @@
 
 namespace nimbar {
 
-std::map<std::string, std::vector<const char*>> ALL_NAMES;
-std::vector<std::string> SCENARIO_NAMES;
+std::map<std::string, std::vector<const char*>>& ALL_NAMES = *new std::map<std::string, std::vector<const char*>>;
+std::vector<std::string>& SCENARIO_NAMES = *new std::vector<std::string>;
 
 namespace {
 

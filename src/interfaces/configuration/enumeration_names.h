@@ -34,8 +34,8 @@ inline constexpr const char* WS_TYPE_NAMES[] = {"FULL_SET", "MULTI_CLASS_ALL_VS_
 inline constexpr const char* SCENARIO_NAMES_ARR[] = {"MC", "LS", "NPL", "ROC", "QT", "EX", "BS"};
 
 // The table of each configuration key that has one, and the scenario names. Empty until `init_all_names` has run.
-extern std::map<std::string, std::vector<const char*>> ALL_NAMES;
-extern std::vector<std::string> SCENARIO_NAMES;
+extern std::map<std::string, std::vector<const char*>>& ALL_NAMES;
+extern std::vector<std::string>& SCENARIO_NAMES;
 
 void init_all_names();
 

@@ -36,7 +36,7 @@ Tsettings expand_adaptivity(const std::string& value) {
 
 Tsettings expand_partition(const std::string& value) {
   // The arguments of the training option -P. A choice is the code of its partition method.
-  static const std::map<std::string, std::string> partitions = {
+  static const auto& partitions = *new std::map<std::string, std::string>{
       {"1", "1 2000"},
       {"2", "2 10"},
       {"3", "3 1.0 50000"},
@@ -63,7 +63,7 @@ Tsettings grid_settings(int choice) {
 }
 
 Tsettings expansion_of(const std::string& key, const std::string& value) {
-  static const std::map<std::string, Tsettings (*)(const std::string&)> expansions = {
+  static const auto& expansions = *new std::map<std::string, Tsettings (*)(const std::string&)>{
       {"SCENARIO", expand_scenario},
       {"D", expand_display},
       {"d", expand_display},

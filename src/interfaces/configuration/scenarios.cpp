@@ -38,7 +38,7 @@ struct Tmulti_class_variant {
 };
 
 Tsettings multi_class_variant(const std::string& parameter) {
-  static const Tmulti_class_variant variants[] = {
+  static const auto& variants = *new std::vector<Tmulti_class_variant>{
       {{"", "0", "AvA"}, "AvA_h", MULTI_CLASS_ALL_VS_ALL, SVM_HINGE_2D, VOTE_CLASSIFICATION, CLASSIFICATION_LOSS},
       {{"1", "OvA"}, "OvA_l", MULTI_CLASS_ONE_VS_ALL, SVM_LS_2D, VOTE_REGRESSION, LEAST_SQUARES_LOSS},
       {{"2"}, "OvA_h", MULTI_CLASS_ONE_VS_ALL, SVM_HINGE_2D, VOTE_REGRESSION, CLASSIFICATION_LOSS},

@@ -1,27 +1,74 @@
 #include "interfaces/flat/call_lock.h"
 
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace nimbar {
 
 namespace {
 
-// Its constructor is constant, so it is ready for any call, even from the static objects of a host.
-constinit std::mutex turn;
+// A ticket lock: each call draws the next ticket and waits until it is served.
+struct Tturns {
+  std::mutex mutex;
+  std::condition_variable served_changed;
+  std::uint64_t drawn = 0;
+  std::uint64_t served = 0;  // the ticket that holds the turn, if one has been drawn for it
+};
+
+// Made on first use, so that it is ready even for the static objects of a host, and never destroyed, so that it is
+// there for threads that call while the host ends.
+Tturns& turns() {
+  static auto& turns = *new Tturns;
+  return turns;
+}
+
 constinit thread_local bool holds_turn = false;
 
 }  // namespace
 
-Tcall_lock::Tcall_lock() : outermost(!holds_turn) {
+Tcall_lock::Theld_cancellation::Theld_cancellation(bool hold) : held(hold) {
+  if (held) pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+}
+
+Tcall_lock::Theld_cancellation::~Theld_cancellation() {
+  if (held) pthread_setcancelstate(previous, nullptr);
+}
+
+Tcall_lock::Tcall_lock() : outermost(!holds_turn), cancellation(outermost) {
   if (!outermost) return;
-  turn.lock();
+  Tturns& turns = nimbar::turns();
+  std::unique_lock lock(turns.mutex);
+  const std::uint64_t ticket = turns.drawn++;
+  turns.served_changed.wait(lock, [&] { return turns.served == ticket; });
   holds_turn = true;
 }
 
 Tcall_lock::~Tcall_lock() {
   if (!outermost) return;
   holds_turn = false;
-  turn.unlock();
+  Tturns& turns = nimbar::turns();
+  {
+    const std::lock_guard lock(turns.mutex);
+    turns.served++;
+  }
+  turns.served_changed.notify_all();
+}
+
+bool Tcall_lock::take_for_good() {
+  Tturns& turns = nimbar::turns();
+  const std::lock_guard lock(turns.mutex);
+  if (turns.drawn != turns.served) return false;
+  turns.drawn++;
+  return true;
+}
+
+unsigned Tcall_lock::waiting() {
+  Tturns& turns = nimbar::turns();
+  const std::lock_guard lock(turns.mutex);
+  return turns.drawn > turns.served ? turns.drawn - turns.served - 1 : 0;
 }
 
 }  // namespace nimbar

@@ -3,6 +3,7 @@
 // The wall between the library and its host. Every exported function does its work behind `guarded`, in its turn.
 
 #include <exception>
+#include <optional>
 #include <type_traits>
 
 #include "foundation/console.h"
@@ -12,10 +13,10 @@
 namespace nimbar {
 
 // What `work` returns or, if it raises, the failure value. The library's own errors have printed their reason already.
+// The work runs outside the turn, so it must touch nothing that the calls share: it is for steps that may run code of
+// the host, which may call the library or wait for a thread that does.
 template <class Twork, class Tresult = std::invoke_result_t<Twork>>
-Tresult guarded(const char* name, std::type_identity_t<Tresult> failure, Twork work) {
-  const Tcall_lock turn;
-  const Tdefault_arithmetic arithmetic;
+Tresult walled(const char* name, std::type_identity_t<Tresult> failure, Twork work) {
   try {
     return work();
   } catch (const std::exception& error) {
@@ -24,6 +25,17 @@ Tresult guarded(const char* name, std::type_identity_t<Tresult> failure, Twork w
   }
   flush_info("\nShould not happen!! %s\n", name);
   return failure;
+}
+
+// The same in the turn of the call, which also lasts while a failure is reported.
+template <class Twork, class Tresult = std::invoke_result_t<Twork>>
+Tresult guarded(const char* name, std::type_identity_t<Tresult> failure, Twork work) {
+  std::optional<Tcall_lock> turn;
+  return walled(name, failure, [&]() -> Tresult {
+    turn.emplace();
+    const Tdefault_arithmetic arithmetic;
+    return work();
+  });
 }
 
 // For work without a result.

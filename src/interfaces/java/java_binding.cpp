@@ -27,30 +27,35 @@ extern "C" jdoubleArray prepareMatrix(JNIEnv* env, const double* block) {
 
 namespace {
 
-// The call of holder.setValues(predictions, errors), unless the holder has no such method.
-struct Tholder_call {
-  jmethodID set_values = nullptr;
+struct Tresult_arrays {
   jdoubleArray predictions = nullptr;
   jdoubleArray errors = nullptr;
 };
 
-}  // namespace
-
-// Calls holder.setValues(predictions, errors). An exception that this method throws is the host's own, and stays. The
-// method is code of the host, so it runs after the turn of this call: it may call the library, or wait for a thread
-// that does.
-extern "C" void setResultAndError(JNIEnv* env, jobject holder, const double* predictions, const double* errors) {
-  const Tholder_call call = guarded(__func__, {}, [&]() -> Tholder_call {
+// Calls holder.setValues(predictions, errors), unless the holder has no such method. Finding the method may initialise
+// the class of the holder; that and the method are code of the host, so they run after the turn of the call: they may
+// call the library, or wait for a thread that does. An exception that the method throws is the host's own, and stays.
+void hand_over(JNIEnv* env, jobject holder, const Tresult_arrays& results) {
+  const jmethodID set_values = walled("setResultAndError", nullptr, [&] {
     const jclass type = required(env, "the JNI environment")->GetObjectClass(required(holder, "the result holder"));
-    const jmethodID set_values = env->GetMethodID(type, "setValues", "([D[D)V");
-    if (set_values == nullptr) {
+    const jmethodID method = env->GetMethodID(type, "setValues", "([D[D)V");
+    if (method == nullptr) {
       env->ExceptionClear();
       flush_info("mid is null");
-      return {};
     }
-    return {set_values, prepareMatrix(env, predictions), prepareMatrix(env, errors)};
+    return method;
   });
-  if (call.set_values != nullptr) env->CallVoidMethod(holder, call.set_values, call.predictions, call.errors);
+  if (set_values != nullptr) env->CallVoidMethod(holder, set_values, results.predictions, results.errors);
+}
+
+Tresult_arrays arrays_of(JNIEnv* env, const double* predictions, const double* errors) {
+  return {prepareMatrix(env, predictions), prepareMatrix(env, errors)};
+}
+
+}  // namespace
+
+extern "C" void setResultAndError(JNIEnv* env, jobject holder, const double* predictions, const double* errors) {
+  hand_over(env, holder, guarded(__func__, {}, [&] { return arrays_of(env, predictions, errors); }));
 }
 
 namespace {
@@ -101,8 +106,10 @@ extern "C" {
 jintArray Java_orvane_nimbarsvm_SVM_svm_1cover_1dataset(JNIEnv* env, jobject, jint cell_size, jint dim,
                                                         jdoubleArray data) {
   const char* name = "svm_cover_dataset";
-  const Tsubset_info centres = guarded(name, {}, [&] { return cover_of(env, cell_size, dim, data); });
-  return guarded(name, nullptr, [&] { return java_array(env, centres); });
+  // A cover that fails is an empty array, and only an array that cannot be made is null.
+  return guarded(name, nullptr, [&] {
+    return java_array(env, guarded(name, {}, [&] { return cover_of(env, cell_size, dim, data); }));
+  });
 }
 
 jstring Java_orvane_nimbarsvm_SVM_default_1params(JNIEnv* env, jobject, jint stage, jint solver_type) {
@@ -129,9 +136,10 @@ jdoubleArray Java_orvane_nimbarsvm_SVM_svm_1select(JNIEnv* env, jobject, jint ha
 
 jobject Java_orvane_nimbarsvm_SVM_svm_1test(JNIEnv* env, jobject, jint handle, jobjectArray arguments, jint size,
                                             jdoubleArray data, jdoubleArray labels, jobject holder) {
-  const Ttest_result result =
-      guarded("svm_test", {}, [&] { return run_test(env, handle, arguments, size, data, labels); });
-  setResultAndError(env, holder, result.predictions.get(), result.errors.get());
+  hand_over(env, holder, guarded("svm_test", {}, [&] {
+              const Ttest_result result = run_test(env, handle, arguments, size, data, labels);
+              return arrays_of(env, result.predictions.get(), result.errors.get());
+            }));
   return holder;
 }
 

@@ -59,7 +59,7 @@ void Tcommand_line_parser::display_help(unsigned code) const {
 }
 
 void Tcommand_line_parser::display_problem(unsigned code) const {
-  static const std::map<unsigned, const char*> missing_files = {
+  static const auto& missing_files = *new std::map<unsigned, const char*>{
       {HELP_MISSING_DATA_FILE, "data set"},          {HELP_MISSING_TRAIN_FILE, "training data set"},
       {HELP_MISSING_TEST_FILE, "test data set"},     {HELP_MISSING_LOG_FILE, "log file"},
       {HELP_MISSING_SOLUTION_FILE, "solution file"},

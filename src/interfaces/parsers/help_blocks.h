@@ -63,10 +63,10 @@ struct Thelp_block {
 // A block is made when it is shown, from fresh settings records and the processors of the machine.
 using Thelp_table = std::map<unsigned, Thelp_block (*)()>;
 
-extern const Thelp_table shared_help;
-extern const Thelp_table train_help;
-extern const Thelp_table select_help;
-extern const Thelp_table test_help;
+extern const Thelp_table& shared_help;
+extern const Thelp_table& train_help;
+extern const Thelp_table& select_help;
+extern const Thelp_table& test_help;
 
 // What stands before the options in the full help.
 extern const char* const train_usage;

@@ -59,7 +59,7 @@ Thelp_block weight_number() {
 
 }  // namespace
 
-const Thelp_table select_help = {
-    {HELP_NPL, npl}, {HELP_SELECT_METHOD, select_method}, {HELP_WEIGHT_NUMBER, weight_number}};
+const Thelp_table& select_help =
+    *new Thelp_table{{HELP_NPL, npl}, {HELP_SELECT_METHOD, select_method}, {HELP_WEIGHT_NUMBER, weight_number}};
 
 }  // namespace nimbar

@@ -103,7 +103,7 @@ Thelp_block threads() {
 
 }  // namespace
 
-const Thelp_table shared_help = {
+const Thelp_table& shared_help = *new Thelp_table{
     {HELP_ON_HELP, help},   {HELP_DISPLAY, display},         {HELP_GPU, GPUs},
     {HELP_TEST_LOSS, loss}, {HELP_RANDOM_SEED, random_seed}, {HELP_THREADS, threads},
 };

@@ -57,6 +57,6 @@ Thelp_block roc_style() {
 
 }  // namespace
 
-const Thelp_table test_help = {{HELP_VOTE, vote}, {HELP_ROC_STYLE, roc_style}};
+const Thelp_table& test_help = *new Thelp_table{{HELP_VOTE, vote}, {HELP_ROC_STYLE, roc_style}};
 
 }  // namespace nimbar

@@ -379,7 +379,7 @@ Thelp_block working_sets() {
 
 }  // namespace
 
-const Thelp_table train_help = {
+const Thelp_table& train_help = *new Thelp_table{
     {HELP_ADAPTIVE_SEARCH, adaptive_search},
     {HELP_FOLDS, folds},
     {HELP_GAMMAS, gammas},
