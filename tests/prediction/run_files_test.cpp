@@ -384,8 +384,9 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
   EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
 }
 
-// Each value is one that no option, and no computation of a run, gives: the settings of the threads, the solver, the
-// loss and the kernels, a factor of the scaling, and the squared radius of a cell, in its task and in its tree.
+// Each value is one that no option, and no computation of a run, gives: the end points of the grid, the settings of the
+// threads, the solver, the loss and the kernels, a factor of the scaling, and the squared radius of a cell, in its task
+// and in its tree.
 TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
   Tmodel trained(training_set);
   trained.train(into_files(scaled(partitioned(plain, VORONOI_TREE_BY_SIZE, 40))));
@@ -395,9 +396,10 @@ TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
   ASSERT_EQ(lines_in(aux).at(radii + 7), lines_in(aux).at(radii));  // the root of the tree has only cells
   ASSERT_EQ(lines_in(aux).at(11), "1 2");                           // the flag of the scaling and its count
 
-  const Tedit edits[] = {{0, 0, "2147483647"}, {6, 3, "nan"},     {6, 3, "0"},          {6, 5, "nan"}, {6, 5, "-0.5"},
-                         {6, 8, "nan"},        {6, 9, "inf"},     {9, 3, "-1"},         {9, 0, "2"},   {12, 0, "0"},
-                         {12, 1, "-1"},        {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
+  const Tedit edits[] = {{1, 1, "0"},   {2, 2, "inf"}, {3, 3, "2"},       {0, 0, "2147483647"},
+                         {6, 3, "nan"}, {6, 3, "0"},   {6, 5, "nan"},     {6, 5, "-0.5"},
+                         {6, 8, "nan"}, {6, 9, "inf"}, {9, 3, "-1"},      {9, 0, "2"},
+                         {12, 0, "0"},  {12, 1, "-1"}, {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
   for (const auto& [line, word, value] : edits) {
     SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
     folder.write("train.aux", with_word(aux, line, word, value));

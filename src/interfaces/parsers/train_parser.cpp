@@ -87,6 +87,7 @@ void Tcommand_line_parser_svm_train::read_gammas(Tgrid_control& grid) {
     grid.max_gamma_unscaled = get_next_number_above(HELP_GAMMAS, 0.0);
     if (next_parameter_is_number()) grid.scale_gamma = get_next_bool(HELP_GAMMAS);
   }
+  require(grid.has_sound_gammas(), HELP_GAMMAS);
 }
 
 void Tcommand_line_parser_svm_train::read_lambdas(Tgrid_control& grid) {
@@ -99,6 +100,7 @@ void Tcommand_line_parser_svm_train::read_lambdas(Tgrid_control& grid) {
     grid.max_lambda = get_next_number_above(HELP_LAMBDAS, 0.0);
     if (next_parameter_is_number()) grid.scale_lambda = get_next_bool(HELP_LAMBDAS);
   }
+  require(grid.has_sound_lambdas(), HELP_LAMBDAS);
 }
 
 std::vector<double> Tcommand_line_parser_svm_train::get_next_positive_list(unsigned code, double max) {
@@ -112,6 +114,7 @@ void Tcommand_line_parser_svm_train::read_weights(Tgrid_control& grid) {
     read_weight_list(grid);
   else
     read_weight_range(grid);
+  require(grid.has_sound_weights(), HELP_WEIGHTS);
   if (grid.weights() > 1) weight_display_mode = DISPLAY_WEIGHTS_AND_CLASS_ERRORS;
 }
 
@@ -128,7 +131,6 @@ void Tcommand_line_parser_svm_train::read_weight_range(Tgrid_control& grid) {
   if (next_parameter_is_number()) grid.weight_steps = get_next_count(HELP_WEIGHTS);
   if (next_parameter_is_number()) grid.geometric_weights = get_next_bool(HELP_WEIGHTS);
   if (next_parameter_is_number()) grid.swap_weights = get_next_bool(HELP_WEIGHTS);
-  require(grid.weighs_a_class(), HELP_WEIGHTS);
 }
 
 void Tcommand_line_parser_svm_train::read_initialization(Tsvm_solver_control& solver) {
