@@ -26,6 +26,8 @@ double finite_and_positive(double value, unsigned k, const char* axis) {
   return value;
 }
 
+bool is_positive_and_finite(double value) { return value > 0.0 && value <= DBL_MAX; }
+
 // At least 1, so that the end points of the smallest cells stay finite.
 unsigned size_per_fold(const Tfold_control& fold_control, unsigned cell_size) {
   const double folds = fold_control.number_of_folds;
@@ -104,12 +106,29 @@ void Tgrid_control::scale_endpoints(const Tfold_control& fold_control, unsigned 
     std::ranges::sort(lambda_list, std::greater());
 }
 
+bool Tgrid_control::has_sound_gammas() const {
+  return is_positive_and_finite(min_gamma_unscaled) && is_positive_and_finite(max_gamma_unscaled) &&
+         std::ranges::all_of(gamma_list, is_positive_and_finite);
+}
+
+bool Tgrid_control::has_sound_lambdas() const {
+  return is_positive_and_finite(min_lambda_unscaled) && is_positive_and_finite(max_lambda) &&
+         std::ranges::all_of(lambda_list, is_positive_and_finite);
+}
+
+bool Tgrid_control::has_sound_weights() const {
+  const auto is_end_point = [](double weight) { return weight >= 0.0 && weight <= 1.0; };
+  const auto is_inside = [](double weight) { return weight > 0.0 && weight < 1.0; };
+  return is_end_point(min_weight) && is_end_point(max_weight) && std::ranges::all_of(weight_list, is_inside) &&
+         weighs_a_class();
+}
+
 void Tgrid_control::read_from_file(FILE* fp) {
   visit_record(*this, Trecord_reader{fp});
-  const bool can_be_sorted = std::ranges::none_of(lambda_list, [](double value) { return std::isnan(value); });
   // What was read as the steps of an axis is the number of its points, which a list in force must have.
   const bool lists_are_counted = gammas() == gamma_steps && weights() == weight_steps && lambdas() == lambda_steps;
-  check_file_content(has_points() && can_be_sorted && lists_are_counted && weighs_a_class(), fp);
+  check_file_content(has_points() && lists_are_counted, fp);
+  check_file_content(has_sound_gammas() && has_sound_lambdas() && has_sound_weights(), fp);
 }
 
 }  // namespace nimbar

@@ -58,6 +58,10 @@ struct Tgrid_control {
   unsigned lambdas() const { return points_of(lambda_steps, lambda_list); }
 
   bool has_points() const { return gammas() > 0 && weights() > 0 && lambdas() > 0; }
+  // As the options give them: gammas and lambdas positive and finite, weights from 0 to 1, and those of a list inside.
+  bool has_sound_gammas() const;
+  bool has_sound_lambdas() const;
+  bool has_sound_weights() const;
   // One step without a list makes the end points the weights of the two classes, and with both at 0 no error counts.
   bool weighs_a_class() const { return weights() > 1 || !weight_list.empty() || min_weight > 0.0 || max_weight > 0.0; }
 

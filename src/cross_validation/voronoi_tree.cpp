@@ -91,6 +91,7 @@ void Tvoronoi_tree::read_from_file(FILE* fp) {
     check_file_content(slots > 0 || place == root, fp);
     check_file_content(current.cover.size() == slots && current.squared_radii.size() == slots, fp);
     check_file_content(current.cell_numbers == number_slots(place, count), fp);
+    check_file_content(std::ranges::all_of(current.squared_radii, is_squared_distance), fp);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cross_validation/working_set_manager.h"
+#include "foundation/data/distances.h"
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 #include "foundation/random.h"
@@ -104,8 +105,7 @@ void Tworking_set_manager::read_tasks(FILE* fp) {
 bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {
   const std::size_t cells = task.cells.size();
   const std::size_t radii = task.squared_radii.size();
-  if (cells == 0 || std::ranges::any_of(task.squared_radii, [](double radius) { return std::isnan(radius); }))
-    return false;
+  if (cells == 0 || !std::ranges::all_of(task.squared_radii, is_squared_distance)) return false;
 
   if (routing() == Trouting::down_the_tree)
     return task.cover.empty() && radii == cells && task.tree.squared_radii_of_cells().size() == cells;

@@ -1,6 +1,7 @@
 #include "prediction/scaling.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -59,7 +60,12 @@ void Tscaling::read_from_file(FILE* fp, bool flag_ends_line) {
   if (!data_scaled) return;
   file_read(fp, scale);
   file_read(fp, translate);
-  check_file_content(all_finite(scale) && all_finite(translate), fp);
+  check_file_content(has_sound_values(), fp);
+}
+
+bool Tscaling::has_sound_values() const {
+  const auto is_factor = [](double factor) { return factor > 0.0 && factor <= DBL_MAX; };
+  return std::ranges::all_of(scale, is_factor) && all_finite(translate);
 }
 
 }  // namespace nimbar

@@ -28,6 +28,9 @@ class Tscaling {
   void read_from_file(FILE* fp, bool flag_ends_line);
 
  private:
+  // As `onto_unit_cube` makes them: factors that are positive and finite, and finite shifts.
+  bool has_sound_values() const;
+
   bool data_scaled = false;
   std::vector<double> scale;
   std::vector<double> translate;

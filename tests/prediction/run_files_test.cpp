@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "prediction/hand_made_models.h"
 #include "prediction/svm_manager.h"
@@ -61,6 +62,44 @@ Ttrain_control with_kernel(Ttrain_control control, const Tkernel_control& kernel
   control.solver_control.training_kernel_control = control.solver_control.validation_kernel_control = kernel;
   return control;
 }
+
+std::vector<std::string> lines_in(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (const char c : text) {
+    if (c == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
+  }
+  return lines;
+}
+
+// The text with the word `word` of line `line` replaced. Words are parted by blanks.
+std::string with_word(const std::string& text, std::size_t line, std::size_t word, const std::string& value) {
+  std::vector<std::string> lines = lines_in(text);
+  std::string& changed = lines.at(line);
+  std::size_t start = changed.find_first_not_of(' ');
+  for (std::size_t i = 0; i < word; i++) start = changed.find_first_not_of(' ', changed.find(' ', start));
+  changed.replace(start, changed.find(' ', start) - start, value);
+
+  std::string joined = lines.front();
+  for (std::size_t i = 1; i < lines.size(); i++) joined += '\n' + lines[i];
+  return joined;
+}
+
+// The number of the first line that holds `part`, or that is `part` if `whole`.
+std::size_t line_with(const std::string& text, const std::string& part, bool whole = false) {
+  const std::vector<std::string> lines = lines_in(text);
+  const auto fits = [&](const std::string& line) {
+    return whole ? line == part : line.find(part) != std::string::npos;
+  };
+  return std::ranges::find_if(lines, fits) - lines.begin();
+}
+
+struct Tedit {
+  std::size_t line, word;
+  std::string value;
+};
 
 }  // namespace
 
@@ -188,6 +227,11 @@ TEST_F(RunFiles, ThreeObjectsThatShareOnlyFilesAgreeWithOne) {
   Ttrain_control adaptive = partitioned(search_with(SVM_HINGE_2D), OVERLAP_BY_SIZE, 30);
   adaptive.full_search = false;
   adaptive.max_number_of_increases = 1;
+  // At the ends of what the options give: class weights of 0, no clipping, a thread fewer than the cores.
+  Ttrain_control edges = search_with(SVM_HINGE_2D);
+  edges.grid_control.min_weight = 0.0;  // the weight of the negative class
+  edges.parallel_control.threads = -1;
+  edges.solver_control.clipp_value = no_clipping;
   const struct {
     Tdataset data;
     Ttrain_control control;
@@ -195,6 +239,7 @@ TEST_F(RunFiles, ThreeObjectsThatShareOnlyFilesAgreeWithOne) {
   } cases[] = {{training_set, scaled(partitioned(plain, VORONOI_BY_SIZE, 40)), SELECT_ON_EACH_FOLD},
                {training_set, plain, SELECT_ON_ENTIRE_TRAIN_SET},
                {stripes(90, 3, 1), adaptive, SELECT_ON_EACH_FOLD},
+               {stripes(90, 2, 1), edges, SELECT_ON_EACH_FOLD},
                {wave(7, 1), partitioned(plain, RANDOM_CHUNK_BY_NUMBER, 0), SELECT_ON_EACH_FOLD}};
 
   for (const auto& [data, control, select_method] : cases) {
@@ -371,6 +416,48 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
     EXPECT_TRUE(contains(error_of([&] { Tmodel(training_set).select(from_files("model.sol")); }), "is corrupted"));
   }
   EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
+}
+
+// Each value is one that no option, and no computation of a run, gives: the end points of the grid, the settings of the
+// threads, the solver, the loss and the kernels, a factor of the scaling, and the squared radius of a cell, in its task
+// and in its tree.
+TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
+  Tmodel trained(training_set);
+  trained.train(into_files(scaled(partitioned(plain, VORONOI_TREE_BY_SIZE, 40))));
+  const std::string aux = folder.read("train.aux");
+  const std::size_t radii =
+      line_with(aux, "1 " + std::to_string(trained.get_working_set_manager().number_of_cells(0)), true) + 1;
+  ASSERT_EQ(lines_in(aux).at(radii + 7), lines_in(aux).at(radii));  // the root of the tree has only cells
+  ASSERT_EQ(lines_in(aux).at(11), "1 2");                           // the flag of the scaling and its count
+
+  const Tedit edits[] = {{1, 1, "0"},   {2, 2, "inf"}, {3, 3, "2"},       {0, 0, "2147483647"},
+                         {6, 3, "nan"}, {6, 3, "0"},   {6, 5, "nan"},     {6, 5, "-0.5"},
+                         {6, 8, "nan"}, {6, 9, "inf"}, {9, 3, "-1"},      {9, 0, "2"},
+                         {12, 0, "0"},  {12, 1, "-1"}, {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
+  for (const auto& [line, word, value] : edits) {
+    SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
+    folder.write("train.aux", with_word(aux, line, word, value));
+    EXPECT_EQ(error_of([&] { Tmodel(training_set).select(from_files("model.sol")); }),
+              "File '" + folder.path("train.aux") + "' is corrupted.");
+    EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
+  }
+}
+
+TEST_F(RunFiles, ASolutionWithValuesThatNoRunGivesIsCorrupted) {
+  write(Tmodel(training_set, scaled(plain)), "model.sol");
+  const std::string written = folder.read("model.sol");
+  const std::size_t function = line_with(written, "\"\"");
+  ASSERT_EQ(lines_in(written).at(1), "2");  // the count of the factors of the scaling
+
+  // The factors of the scaling, and the clipping and the class weights of a decision function.
+  const Tedit edits[] = {{2, 0, "0"},           {2, 1, "-1"},          {function, 10, "nan"}, {function, 10, "inf"},
+                         {function, 11, "nan"}, {function, 12, "inf"}, {function, 11, "-1"}};
+  for (const auto& [line, word, value] : edits) {
+    SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
+    folder.write("damaged.sol", with_word(written, line, word, value));
+    Tmodel model(training_set);
+    EXPECT_TRUE(contains(error_of([&] { read(model, "damaged.sol"); }), "is corrupted"));
+  }
 }
 
 // The lines of a log carry no position, so a line given twice shows only as one line too many at the end.

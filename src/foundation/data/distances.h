@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <vector>
 
 #include "foundation/data/dataset.h"
@@ -11,6 +12,8 @@ namespace nimbar {
 // The squared Euclidean distance, summed over the differences of the coordinates. Unlike |x|^2 + |y|^2 - 2 <x, y> this
 // does not cancel: it is never negative, exactly 0 for equal samples, and symmetric to the last bit.
 double squared_distance(const Tsample& x, const Tsample& y);
+// What it gives for samples whose squared norms stay finite when taken four times, as those of training data do.
+inline bool is_squared_distance(double value) { return value >= 0.0 && value <= DBL_MAX; }
 
 // A data set laid out for the distances from one sample to many. They have the same bits as `squared_distance`.
 // All threads may ask at once.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <climits>
 #include <cstdio>
 
+#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
 namespace nimbar {
@@ -16,12 +18,23 @@ struct Tparallel_control {
     return single_threaded ? Tparallel_control{1, thread_id_offset, GPUs > 0 ? 1 : GPUs, GPU_offset} : *this;
   }
 
+  // What an option can ask for on this machine: at most a thread per logical processor, and a first core among them.
+  static bool is_thread_count(int count);
+  static bool is_thread_id_offset(unsigned offset);
+  static bool is_GPU_count(int count) { return count == 0 || count == 1; }
+  static bool is_GPU_offset(unsigned offset) { return offset <= INT_MAX; }
+
   template <class Self, class Visit>
   static void visit_record(Self& self, Visit visit) {
     visit(self.threads, self.thread_id_offset, self.GPUs, self.GPU_offset, line_end);
   }
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
-  void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+  void read_from_file(FILE* fp) {
+    visit_record(*this, Trecord_reader{fp});
+    if (fp == nullptr) return;
+    check_file_content(is_thread_count(threads) && is_thread_id_offset(thread_id_offset), fp);
+    check_file_content(is_GPU_count(GPUs) && is_GPU_offset(GPU_offset), fp);
+  }
 };
 
 }  // namespace nimbar

@@ -6,7 +6,6 @@
 #include "foundation/console.h"
 #include "foundation/io/file_types.h"
 #include "foundation/number_text.h"
-#include "foundation/threads/thread_manager_base.h"
 
 namespace nimbar {
 
@@ -52,8 +51,11 @@ void Tcommand_line_parser::read_help() {
 }
 
 void Tcommand_line_parser::read_GPUs() {
-  parallel_control.GPUs = get_next_number(HELP_GPU, 0, 1);
-  if (next_parameter_is_number()) parallel_control.GPU_offset = get_next_count(HELP_GPU, 0);
+  parallel_control.GPUs = get_next_integer(HELP_GPU);
+  require(Tparallel_control::is_GPU_count(parallel_control.GPUs), HELP_GPU);
+  if (!next_parameter_is_number()) return;
+  parallel_control.GPU_offset = get_next_number(HELP_GPU, 0U, UINT_MAX);
+  require(Tparallel_control::is_GPU_offset(parallel_control.GPU_offset), HELP_GPU);
 }
 
 void Tcommand_line_parser::read_loss() {
@@ -63,19 +65,19 @@ void Tcommand_line_parser::read_loss() {
 }
 
 void Tcommand_line_parser::read_loss_weights(unsigned code) {
-  const unsigned loss = loss_control.type;
-  const bool has_weights = loss == CLASSIFICATION_LOSS || loss == WEIGHTED_LEAST_SQUARES_LOSS || loss == PINBALL_LOSS;
-  if (!has_weights || !next_parameter_is_number()) return;
-  loss_control.neg_weight = get_next_number(code, 0.0, no_limit);
-  loss_control.pos_weight = get_next_number(code, 0.0, no_limit);
-  require(loss_control.neg_weight > 0.0 || loss_control.pos_weight > 0.0, code);
+  if (!takes_weights(loss_control.type) || !next_parameter_is_number()) return;
+  loss_control.neg_weight = get_next_real(code);
+  loss_control.pos_weight = get_next_real(code);
+  require(are_class_weights(loss_control.neg_weight, loss_control.pos_weight), code);
   loss_weights_set = true;
 }
 
 void Tcommand_line_parser::read_threads() {
-  const int processors = static_cast<int>(Tthread_manager_base::number_of_logical_processors());
-  parallel_control.threads = get_next_number(HELP_THREADS, -1, processors);
-  if (next_parameter_is_number()) parallel_control.thread_id_offset = get_next_number(HELP_THREADS, 0, processors);
+  parallel_control.threads = get_next_integer(HELP_THREADS);
+  require(Tparallel_control::is_thread_count(parallel_control.threads), HELP_THREADS);
+  if (!next_parameter_is_number()) return;
+  parallel_control.thread_id_offset = get_next_number(HELP_THREADS, 0U, UINT_MAX);
+  require(Tparallel_control::is_thread_id_offset(parallel_control.thread_id_offset), HELP_THREADS);
 }
 
 unsigned Tcommand_line_parser::check_parameter_position(unsigned code) {
@@ -94,17 +96,9 @@ Tnumber Tcommand_line_parser::get_next_number(unsigned code, Tnumber min, Tnumbe
   return static_cast<Tnumber>(value);
 }
 
-template <class Tnumber>
-Tnumber Tcommand_line_parser::get_next_number_no_upper_limits(unsigned code, Tnumber min, Tnumber excluded_max) {
-  const Tnumber value = get_next_number(code, min, excluded_max);
-  require(value < excluded_max, code);
-  return value;
-}
-
 template int Tcommand_line_parser::get_next_number(unsigned, int, int);
 template unsigned Tcommand_line_parser::get_next_number(unsigned, unsigned, unsigned);
 template double Tcommand_line_parser::get_next_number(unsigned, double, double);
-template int Tcommand_line_parser::get_next_number_no_upper_limits(unsigned, int, int);
 
 double Tcommand_line_parser::get_next_number_above(unsigned code, double excluded_min, double max) {
   const double value = get_next_number(code, excluded_min, max);

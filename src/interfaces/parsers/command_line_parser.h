@@ -51,9 +51,10 @@ class Tcommand_line_parser {
   std::string get_next_string(unsigned code) { return parameter_list[check_parameter_position(code)]; }
   template <class Tnumber>
   Tnumber get_next_number(unsigned code, Tnumber min, Tnumber max);
-  template <class Tnumber>
-  Tnumber get_next_number_no_upper_limits(unsigned code, Tnumber min, Tnumber excluded_max);
   double get_next_number_above(unsigned code, double excluded_min, double max = no_limit);
+  // Any int or any finite number, for arguments whose bounds the settings state.
+  int get_next_integer(unsigned code) { return get_next_number(code, INT_MIN, INT_MAX); }
+  double get_next_real(unsigned code) { return get_next_number(code, -no_limit, no_limit); }
   int get_next_count(unsigned code, int min = 1) { return get_next_number(code, min, INT_MAX); }
   unsigned get_next_enum(unsigned code, unsigned min, unsigned max) { return get_next_number(code, min, max); }
   bool get_next_bool(unsigned code) { return get_next_number(code, 0, 1) > 0; }

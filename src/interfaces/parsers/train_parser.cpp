@@ -87,6 +87,7 @@ void Tcommand_line_parser_svm_train::read_gammas(Tgrid_control& grid) {
     grid.max_gamma_unscaled = get_next_number_above(HELP_GAMMAS, 0.0);
     if (next_parameter_is_number()) grid.scale_gamma = get_next_bool(HELP_GAMMAS);
   }
+  require(grid.has_sound_gammas(), HELP_GAMMAS);
 }
 
 void Tcommand_line_parser_svm_train::read_lambdas(Tgrid_control& grid) {
@@ -99,6 +100,7 @@ void Tcommand_line_parser_svm_train::read_lambdas(Tgrid_control& grid) {
     grid.max_lambda = get_next_number_above(HELP_LAMBDAS, 0.0);
     if (next_parameter_is_number()) grid.scale_lambda = get_next_bool(HELP_LAMBDAS);
   }
+  require(grid.has_sound_lambdas(), HELP_LAMBDAS);
 }
 
 std::vector<double> Tcommand_line_parser_svm_train::get_next_positive_list(unsigned code, double max) {
@@ -112,6 +114,7 @@ void Tcommand_line_parser_svm_train::read_weights(Tgrid_control& grid) {
     read_weight_list(grid);
   else
     read_weight_range(grid);
+  require(grid.has_sound_weights(), HELP_WEIGHTS);
   if (grid.weights() > 1) weight_display_mode = DISPLAY_WEIGHTS_AND_CLASS_ERRORS;
 }
 
@@ -128,7 +131,6 @@ void Tcommand_line_parser_svm_train::read_weight_range(Tgrid_control& grid) {
   if (next_parameter_is_number()) grid.weight_steps = get_next_count(HELP_WEIGHTS);
   if (next_parameter_is_number()) grid.geometric_weights = get_next_bool(HELP_WEIGHTS);
   if (next_parameter_is_number()) grid.swap_weights = get_next_bool(HELP_WEIGHTS);
-  require(grid.weighs_a_class(), HELP_WEIGHTS);
 }
 
 void Tcommand_line_parser_svm_train::read_initialization(Tsvm_solver_control& solver) {
@@ -153,12 +155,14 @@ void Tcommand_line_parser_svm_train::read_kernel(Tkernel_control& training, Tker
 
 void Tcommand_line_parser_svm_train::read_memory_model(unsigned& model, unsigned& cache_size) {
   model = get_next_memory_model();
-  if (model == CACHE) cache_size = get_next_number_no_upper_limits(HELP_KERNEL, 1, INT_MAX);
+  if (model == CACHE) cache_size = get_next_number(HELP_KERNEL, 0, INT_MAX);
+  require(Tkernel_control::is_cache_size(cache_size), HELP_KERNEL);
 }
 
 void Tcommand_line_parser_svm_train::read_validation_loss() {
   loss_control.type = get_next_enum(HELP_TRAIN_LOSS, CLASSIFICATION_LOSS, TEMPLATE_LOSS);
-  if (next_parameter_is_number()) loss_control.clipp_value = get_next_number(HELP_TRAIN_LOSS, -1.0, no_limit);
+  if (next_parameter_is_number()) loss_control.clipp_value = get_next_real(HELP_TRAIN_LOSS);
+  require(is_validation_clipping(loss_control.clipp_value), HELP_TRAIN_LOSS);
   read_loss_weights(HELP_TRAIN_LOSS);
   loss_set = true;
 }
@@ -166,14 +170,15 @@ void Tcommand_line_parser_svm_train::read_validation_loss() {
 void Tcommand_line_parser_svm_train::read_solver(Tsvm_solver_control& solver) {
   solver.solver_type = get_next_enum(HELP_SOLVER, KERNEL_RULE, SVM_TEMPLATE);
   if (!is_2D_solver(solver.solver_type) || !next_parameter_is_number()) return;
-  solver.training_kernel_control.NNs = get_next_number(HELP_SOLVER, 0, 100);
+  solver.training_kernel_control.NNs = get_next_number(HELP_SOLVER, 0, most_NNs);
   solver.wss_method = solver.training_kernel_control.NNs == 0 ? WSS_PLAIN : WSS_WITH_NNS;
 }
 
 void Tcommand_line_parser_svm_train::read_solver_limits(Tsvm_solver_control& solver) {
-  solver.clipp_value = get_next_number(HELP_SOLVER_LIMITS, -1.0, no_limit);
-  require(solver.clipp_value == clip_at_largest_label || solver.clipp_value >= 0.0, HELP_SOLVER_LIMITS);
-  if (next_parameter_is_number()) solver.stop_eps = get_next_number_above(HELP_SOLVER_LIMITS, 0.0);
+  solver.clipp_value = get_next_real(HELP_SOLVER_LIMITS);
+  require(is_solver_clipping(solver.clipp_value), HELP_SOLVER_LIMITS);
+  if (next_parameter_is_number()) solver.stop_eps = get_next_real(HELP_SOLVER_LIMITS);
+  require(is_stop_bound(solver.stop_eps), HELP_SOLVER_LIMITS);
 }
 
 // The optional arguments come in the order of the presets of the method.
@@ -231,7 +236,7 @@ void Tcommand_line_parser_svm_train::hand_loss_to(Tsvm_solver_control& solver) {
   else
     solver.loss_control.type = native_losses[solver.solver_type];
   solver.loss_weights_are_set = loss_weights_set;
-  require(solver.loss_control.type != MULTI_CLASS_LOSS, HELP_TRAIN_LOSS);
+  require(is_training_loss(solver.loss_control.type), HELP_TRAIN_LOSS);
 }
 
 void Tcommand_line_parser_svm_train::check_kernel_caching(const Tsvm_solver_control& solver) const {

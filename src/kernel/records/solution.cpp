@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
+#include "kernel/settings/loss_control.h"
 
 namespace nimbar {
 
@@ -39,6 +41,10 @@ void Tsolution::set_weights(double new_neg_weight, double new_pos_weight) {
   pos_weight = new_pos_weight;
 }
 
+bool Tsolution::has_sound_modifiers() const {
+  return are_class_weights(neg_weight, pos_weight) && is_validation_clipping(clipp_value);
+}
+
 void Tsolution::write_to_file(FILE* fp) const { write_scalars(Trecord_writer{fp}); }
 
 // The class weights keep their size whatever the labels are. Where the other values are written with all their digits
@@ -54,6 +60,7 @@ unsigned Tsolution::read_scalars(FILE* fp) {
   unsigned announced_size = size_;
   const Trecord_reader read{fp};
   visit_record(*this, announced_size, read, read);
+  if (fp != nullptr) check_file_content(has_sound_modifiers(), fp);
   return announced_size;
 }
 

@@ -26,6 +26,8 @@ class Tsolution {
   void set_prediction_modifiers(double new_offset, double new_clipp_value);
   double get_clipp_value() const { return clipp_value; }
   void set_weights(double new_neg_weight, double new_pos_weight);
+  // As a run makes them: the class weights of a grid point, and the clipping of its validation.
+  bool has_sound_modifiers() const;
 
   void write_to_file(FILE* fp) const;
   void read_from_file(FILE* fp);

@@ -123,9 +123,7 @@ void Tsvm_decision_function::read_from_file(FILE* fp) {
   Tsvm_solution::read_from_file(fp);
   check_file_content(Tkernel_control::is_kernel_type(kernel_type) && has_finite_values(*this), fp);
   check_file_content(gamma > 0.0 || size() == 0, fp);
-  // Without its nodes a hierarchical kernel has nothing to compute.
-  check_file_content(
-      !Tkernel_control::is_hierarchical_kernel_type(kernel_type) || !hierarchical_kernel_info_filename.empty(), fp);
+  check_file_content(Tkernel_control::names_needed_file(kernel_type, hierarchical_kernel_info_filename), fp);
 }
 
 }  // namespace nimbar

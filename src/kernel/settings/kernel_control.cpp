@@ -17,6 +17,17 @@ void visit_record(Self& self, Visit visit) {
   visit(self.hierarchical_kernel_info_read_filename, line_end);
 }
 
+// The fields of the record hold what the options can give, or their defaults.
+bool has_sound_record(const Tkernel_control& control) {
+  using Tcontrol = Tkernel_control;
+  const bool models = control.memory_model_kernel <= EMPTY && control.memory_model_pre_kernel <= EMPTY;
+  const bool caches =
+      Tcontrol::is_cache_size(control.kernel_cache_size) && Tcontrol::is_cache_size(control.pre_kernel_cache_size);
+  return Tcontrol::is_kernel_type(control.kernel_type) && models && caches && control.NNs >= solver_default_NNs &&
+         control.NNs <= most_NNs &&
+         Tcontrol::names_needed_file(control.kernel_type, control.hierarchical_kernel_info_read_filename);
+}
+
 }  // namespace
 
 void Tkernel_control::clear() {
@@ -38,7 +49,7 @@ void Tkernel_control::make_consistent() {
 
 void Tkernel_control::check_hierarchy_filename() const {
   const std::string& filename = hierarchical_kernel_info_read_filename;
-  if (is_hierarchical_kernel_type(kernel_type) && filename.empty())
+  if (!names_needed_file(kernel_type, filename))
     flush_exit(ERROR_DATA_MISMATCH, "A hierarchical kernel needs the name of its information file.");
   check_fits_in_quotes(filename, formatted("The name '%s' of the hierarchical kernel file", filename.c_str()));
 }
@@ -49,8 +60,7 @@ void Tkernel_control::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
 
   visit_record(*this, Trecord_reader{fp});
-  check_file_content(is_kernel_type(kernel_type) && NNs >= solver_default_NNs, fp);
-  check_file_content(memory_model_kernel <= EMPTY && memory_model_pre_kernel <= EMPTY, fp);
+  check_file_content(has_sound_record(*this), fp);
 }
 
 }  // namespace nimbar

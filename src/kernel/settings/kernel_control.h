@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ enum KERNEL_MEMORY_MODELS : unsigned {
 };
 
 inline constexpr int solver_default_NNs = -1;
+inline constexpr int most_NNs = 100;  // that an option can ask for
 
 // The settings of one kernel matrix and of its pre-kernel, the matrix of squared distances.
 //
@@ -75,6 +77,12 @@ struct Tkernel_control {
   // one, and the records must be able to hold its name.
   void check_hierarchy_filename() const;
 
+  // Without its nodes a hierarchical kernel has nothing to compute.
+  static bool names_needed_file(unsigned type, const std::string& filename) {
+    return !is_hierarchical_kernel_type(type) || !filename.empty();
+  }
+  // In MB, as an option can give it.
+  static bool is_cache_size(unsigned size) { return size >= 1 && size < INT_MAX; }
   static bool is_kernel_type(unsigned type) { return type <= EXPERIMENTAL_HIERARCHICAL_GAUSS; }
   static bool is_hierarchical_kernel_type(unsigned type) {
     return type == HIERARCHICAL_GAUSS || type == EXPERIMENTAL_HIERARCHICAL_GAUSS;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 
+#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
 namespace nimbar {
@@ -21,9 +23,29 @@ enum LOSS_TYPES : unsigned {
 inline constexpr double clip_at_largest_label = -1.0;
 inline constexpr double no_clipping = 0.0;
 
+// What an option can ask of the validation of a run: a bound, which clips only if it is positive, or the largest label.
+inline bool is_validation_clipping(double value) { return value >= clip_at_largest_label && value <= DBL_MAX; }
+// What an option can ask of a solver: the largest label, no clipping, or a positive bound.
+inline bool is_solver_clipping(double value) {
+  return value == clip_at_largest_label || (value >= no_clipping && value <= DBL_MAX);
+}
+
 // Only a positive bound clips.
 inline double clipped(double prediction, double bound) {
   return bound > 0.0 ? std::clamp(prediction, -bound, bound) : prediction;
+}
+
+// The losses whose errors can be weighed, and which an option can give weights.
+inline bool takes_weights(unsigned loss) {
+  return loss == CLASSIFICATION_LOSS || loss == WEIGHTED_LEAST_SQUARES_LOSS || loss == PINBALL_LOSS;
+}
+// Training never measures its errors by the multi-class loss.
+inline bool is_training_loss(unsigned loss) { return loss <= TEMPLATE_LOSS && loss != MULTI_CLASS_LOSS; }
+
+// The weights of the two classes that an option or a grid can give: finite and not negative, and not both 0.
+inline bool are_class_weights(double neg_weight, double pos_weight) {
+  const auto is_weight = [](double weight) { return weight >= 0.0 && weight <= DBL_MAX; };
+  return is_weight(neg_weight) && is_weight(pos_weight) && (neg_weight > 0.0 || pos_weight > 0.0);
 }
 
 struct Tloss_control {
@@ -40,7 +62,15 @@ struct Tloss_control {
     visit(self.type, self.neg_weight, self.pos_weight, line_end);
   }
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
-  void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+  void read_from_file(FILE* fp) {
+    visit_record(*this, Trecord_reader{fp});
+    if (fp != nullptr) check_file_content(type <= TEMPLATE_LOSS && has_sound_weights(), fp);
+  }
+
+  // A loss without weights keeps 1 and 1.
+  bool has_sound_weights() const {
+    return takes_weights(type) ? are_class_weights(neg_weight, pos_weight) : neg_weight == 1.0 && pos_weight == 1.0;
+  }
 };
 
 }  // namespace nimbar

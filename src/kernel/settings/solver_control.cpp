@@ -14,6 +14,16 @@ void visit_record(Self& self, Visit visit) {
         self.loss_control, self.validation_kernel_control, self.training_kernel_control);
 }
 
+// The fields of the record hold what the options can give, or their defaults.
+bool has_sound_record(const Tsolver_control& control) {
+  const int cold = control.cold_start;
+  const int warm = control.warm_start;
+  const bool starts = cold >= SOLVER_INIT_DEFAULT && cold <= SOLVER_INIT_FULL && warm >= SOLVER_INIT_DEFAULT &&
+                      warm <= SOLVER_INIT_SHRINK;
+  return starts && is_stop_bound(control.stop_eps) && control.solver_type < SOLVER_TYPES_MAX &&
+         is_solver_clipping(control.clipp_value) && is_training_loss(control.loss_control.type);
+}
+
 }  // namespace
 
 void Tsolver_control::set_clipping(double max_abs_label) {
@@ -28,7 +38,7 @@ void Tsolver_control::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
 
   visit_record(*this, Trecord_reader{fp});
-  check_file_content(stop_eps >= 0.0, fp);
+  check_file_content(has_sound_record(*this), fp);
 }
 
 void Tsvm_solver_control::write_to_file(FILE* fp) const {
@@ -38,6 +48,7 @@ void Tsvm_solver_control::write_to_file(FILE* fp) const {
 
 void Tsvm_solver_control::read_from_file(FILE* fp) {
   Trecord_reader{fp}(wss_method);
+  if (fp != nullptr) check_file_content(wss_method <= WSS_WITH_NNS, fp);
   Tsolver_control::read_from_file(fp);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cfloat>
 #include <cstdio>
 
 #include "kernel/settings/kernel_control.h"
@@ -37,6 +38,9 @@ enum LAMBDA_PATH_MODES : unsigned {
 
 // Where a 2D solver looks for its next pair: among the best gradients, or also among their nearest neighbours.
 enum WSS_METHODS : unsigned { WSS_UNSET, WSS_PLAIN, WSS_WITH_NNS };
+
+// What an option can give as the threshold of the duality gap.
+inline bool is_stop_bound(double value) { return value > 0.0 && value <= DBL_MAX; }
 
 // What a solve needs besides the data and the grid point.
 struct Tsolver_control {
