@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "prediction/hand_made_models.h"
 #include "prediction/svm_manager.h"
@@ -339,8 +342,9 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
   EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
 }
 
-// The lines of a log carry no position, so a line given twice shows only as one line too many at the end.
-TEST_F(RunFiles, RecordsBeyondTheLastCellAreCorruptionFoundBeforeTheSelectionWrites) {
+// A line of a log names its grid point, which must be the one of its place. A line given twice shows as a line in the
+// place of another, or as one line too many at the end.
+TEST_F(RunFiles, DamagedRunFilesAreCorruptionFoundBeforeTheSelectionWrites) {
   Ttrain_control control = into_files(partitioned(plain, RANDOM_CHUNK_BY_SIZE, 50));
   control.solver_control.keep_solution = true;
   control.sol_train_filename = folder.path("solutions");
@@ -356,11 +360,20 @@ TEST_F(RunFiles, RecordsBeyondTheLastCellAreCorruptionFoundBeforeTheSelectionWri
     for (unsigned i = 0; i < line; i++) start = log.find('\n', start) + 1;
     return log.substr(0, log.find('\n', start) + 1) + log.substr(start);
   };
+  // The lines of a fold in the opposite order.
+  const auto with_fold_reversed = [&](unsigned fold) {
+    std::vector<std::string> lines;
+    std::istringstream log(sound["train.log"]);
+    for (std::string line; std::getline(log, line);) lines.push_back(line + "\n");
+    std::reverse(lines.begin() + fold * points, lines.begin() + (fold + 1) * points);
+    return std::accumulate(lines.begin(), lines.end(), std::string());
+  };
   const std::string& aux = sound["train.aux"];
   const std::string& solutions = sound["solutions"];
   const std::pair<std::string, std::string> damaged_files[] = {
       {"train.log", with_line_twice(0)},
       {"train.log", with_line_twice(folds * points + 4)},
+      {"train.log", with_fold_reversed(folds + 1)},
       {"train.log", sound["train.log"] + "0 \n"},
       {"train.aux", aux + "1 \n"},
       {"train.aux", aux.substr(0, aux.rfind('\n', aux.size() - 2) + 1)},  // the folds of the last cell cut short
