@@ -403,4 +403,26 @@ TEST_F(RunFiles, DamagedRunFilesAreCorruptionFoundBeforeTheSelectionWrites) {
   EXPECT_EQ(lines_of("select.log"), 1 + cells * folds);
 }
 
+// A solution file and a model vote all their tasks by the rule of one type of tasks.
+TEST_F(RunFiles, DecisionFunctionsOfAnotherTypeOfTasksAreNotAppended) {
+  const Tdataset classes = stripes(90, 3, 1);
+  const Ttrain_control all_versus_all = search_with(SVM_HINGE_2D);
+  Tselect_control selection = from_files("model.sol");
+  Tmodel(classes).train(into_files(plain));
+  Tmodel(classes).select(selection);
+  const std::string regression = folder.read("model.sol");
+
+  Tmodel(classes).train(into_files(all_versus_all));
+  EXPECT_TRUE(contains(error_of([&] { Tmodel(classes).select(selection); }), "type of tasks"));
+  EXPECT_EQ(folder.read("model.sol"), regression);
+
+  Tmodel model(classes, all_versus_all);
+  read(model, "model.sol");
+  const std::string functions = record_of(model.get_decision_function_manager());
+  Tselect_control appending = in_memory();
+  appending.append_decision_functions = true;
+  EXPECT_TRUE(contains(error_of([&] { model.select(appending); }), "type of tasks"));
+  EXPECT_EQ(record_of(model.get_decision_function_manager()), functions);
+}
+
 }  // namespace nimbar::test
