@@ -403,6 +403,58 @@ TEST_F(RunFiles, DamagedRunFilesAreCorruptionFoundBeforeTheSelectionWrites) {
   EXPECT_EQ(lines_of("select.log"), 1 + cells * folds);
 }
 
+// Whatever a selection will fail on, it finds before it changes a file or the model, so that the selection which
+// follows a mend writes as if it came first.
+TEST_F(RunFiles, ASelectionThatCannotWriteALogLeavesEveryFileAndTheModelAsTheyWere) {
+  Tmodel(training_set).train(into_files(plain));
+  Tmodel model(training_set, plain), twin(training_set, plain);
+  write(model, "model.sol");
+  write(model, "twin model.sol");
+  std::filesystem::create_directory(folder.path("folder"));
+  const std::string unwritable[] = {folder.path("folder"), folder.path("missing/log"), "/dev/full"};
+  constexpr int folds = 3;
+
+  const auto selection = [&](bool from_logs, const std::string& solution, const std::string& log,
+                             const std::string& summary) {
+    Tselect_control control = from_logs ? from_files(solution) : in_memory();
+    control.sol_filename = folder.path(solution);
+    control.append_decision_functions = control.store_decision_functions_internally = true;
+    control.log_select_filename = log;
+    control.summary_log_filename = summary;
+    return control;
+  };
+  const auto state_of = [&](const std::string& name) {
+    return std::filesystem::exists(folder.path(name)) ? folder.read(name) : "none";
+  };
+
+  // The second selection from memory appends to the decision functions of the first, while one from files replaces
+  // them, and so does not need the training run in memory.
+  for (const bool from_logs : {false, true}) {
+    const std::string solution = from_logs ? "model.sol" : "new.sol";
+    const std::string before = state_of(solution);
+    const std::string functions = record_of(model.get_decision_function_manager());
+    for (const std::string& bad : unwritable)
+      for (const bool is_summary : {false, true}) {
+        SCOPED_TRACE(bad + (is_summary ? " as summary" : " as select log"));
+        folder.write("select.log", "earlier\n");
+        folder.write("summary", "earlier\n");
+        const Tselect_control control = is_summary ? selection(from_logs, solution, folder.path("select.log"), bad)
+                                                   : selection(from_logs, solution, bad, folder.path("summary"));
+        EXPECT_TRUE(contains(error_of([&] { model.select(control); }), "File '" + bad + "' cannot be"));
+        EXPECT_EQ(state_of(solution), before);
+        EXPECT_EQ(folder.read("select.log") + folder.read("summary"), "earlier\nearlier\n");
+        EXPECT_EQ(record_of(model.get_decision_function_manager()), functions);
+      }
+
+    model.select(selection(from_logs, solution, folder.path("select.log"), ""));
+    twin.select(selection(from_logs, "twin " + solution, "", ""));
+    EXPECT_EQ(folder.read(solution), folder.read("twin " + solution));
+    EXPECT_EQ(lines_of("select.log"), 1 + folds);
+    EXPECT_EQ(record_of(model.get_decision_function_manager()), record_of(twin.get_decision_function_manager()));
+    EXPECT_EQ(model.decision_functions_size(), from_logs ? 3U : 6U);
+  }
+}
+
 // A solution file and a model vote all their tasks by the rule of one type of tasks.
 TEST_F(RunFiles, DecisionFunctionsOfAnotherTypeOfTasksAreNotAppended) {
   const Tdataset classes = stripes(90, 3, 1);
