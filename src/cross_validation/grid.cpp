@@ -104,9 +104,10 @@ void Tgrid::read_from_file(FILE* log_fp, FILE* solution_fp, const Tgrid_control&
   check_file_content(log_fp != nullptr && control.has_points(), log_fp);
   Tgrid read;
   for_each_point(control.gammas(), control.weights(), control.lambdas(), [&](Tgrid_point point) {
-    append(read.train_val_infos, point).read_from_file(log_fp);
+    Tsvm_train_val_info& record = append(read.train_val_infos, point);
+    set_hyper_parameters(record, control, point);
+    record.read_from_file(log_fp);
     append(read.solutions, point).read_from_file(solution_fp);
-    set_hyper_parameters(read.record(point), control, point);
   });
   *this = std::move(read);
 }

@@ -122,6 +122,12 @@ void Tdecision_function_manager::push_back(const Tdecision_function_manager& oth
     flush_exit(ERROR_DATA_STRUCTURE,
                "Trying to push decision functions with %d folds to decision_function_manager having %d folds.",
                other.number_of_folds_, number_of_folds_);
+  // The type of the first tasks decides how all tasks vote, and which prediction slots there are.
+  const Tworking_set_control& ours = working_set_manager.get_working_set_control();
+  const Tworking_set_control& theirs = other.working_set_manager.get_working_set_control();
+  if (ours.working_set_selection != theirs.working_set_selection || ours.classification != theirs.classification)
+    flush_exit(ERROR_DATA_MISMATCH,
+               "Trying to push decision functions of another type of tasks to decision_function_manager.");
 
   Tworking_set_manager division = working_set_manager;
   division.push_back(other.working_set_manager);

@@ -42,7 +42,7 @@ class Tdecision_function_manager : protected Tthread_manager_active {
 
   const Tsvm_decision_function& get_decision_function(unsigned task, unsigned cell, unsigned fold) const;
   void replace_decision_function(unsigned task, unsigned cell, unsigned fold, Tsvm_decision_function function);
-  // Appends the tasks of a manager with the same training data and number of folds.
+  // Appends the tasks of a manager with the same training data, number of folds and type of tasks.
   void push_back(const Tdecision_function_manager& other);
 
   // The record holds no samples: it is read against the training data that it was made for.

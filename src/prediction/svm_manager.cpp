@@ -12,11 +12,19 @@ Tsvm_manager::~Tsvm_manager() {
   flush_info(5, "\nTsvm_manager destroyed.");
 }
 
-void Tsvm_manager::clear() {
+void Tsvm_training_run::clear() {
   working_set_manager.clear();
   stored_grids.clear();
   stored_fold_managers.clear();
   decision_function_manager.clear();
+}
+
+void Tsvm_model::set_aside(Tsvm_model& aside) {
+  Tsvm_model_basis basis = *this;
+  Tsvm_training_run none;
+  aside = std::move(*this);
+  static_cast<Tsvm_model_basis&>(*this) = std::move(basis);
+  static_cast<Tsvm_training_run&>(*this) = std::move(none);
 }
 
 void Tsvm_manager::load(Tdataset training_set) {

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cross_validation/grid.h"
@@ -21,6 +23,7 @@
 namespace nimbar {
 
 class Tcv_manager;
+class Treplacing_file;
 struct Tselection;
 
 // What one training run or selection has cost, in seconds.
@@ -57,21 +60,36 @@ struct Tstored_solution {
 template <class Tentry>
 using Tper_cell = std::vector<std::vector<Tentry>>;  // [task][cell]
 
-// What a model is made of, apart from its last predictions. A selection from files sets it aside until it knows that
-// the files are sound.
-struct Tsvm_model {
+// The part of a model that outlives its training run: the data with their scaling, the settings of the last training
+// run, the statistics of all runs, and the records of the last selection.
+struct Tsvm_model_basis {
   Ttraining_data data;
   Tfull_run_info run_info;
-
   Ttrain_control train_control;
+  Tper_cell<std::vector<Tsvm_train_val_info>> list_of_select_info;
+};
+
+// The division of the data into tasks and cells, what a training run has stored of each cell, and the decision
+// functions: all of them hold only for the data and the scaling of their model.
+struct Tsvm_training_run {
+  void clear();  // the division keeps its settings
+
   Tworking_set_manager working_set_manager;
   // Empty unless the training run was completed and has stored its logs.
   Tper_cell<std::vector<Tgrid>> stored_grids;
   Tper_cell<Tfold_manager> stored_fold_managers;
-
-  Tper_cell<std::vector<Tsvm_train_val_info>> list_of_select_info;
   Tsvm_decision_function_manager decision_function_manager;
 };
+
+// What a model is made of, apart from its last predictions.
+struct Tsvm_model : Tsvm_model_basis, Tsvm_training_run {
+  // For a run that makes a training run of its own, and must leave the model as it was if it fails: puts the whole
+  // model into `aside`, and goes on with a copy of the basis, whose data share their samples, and no training run. A
+  // failure changes neither.
+  void set_aside(Tsvm_model& aside);
+};
+// Whatever has been set aside goes back without a failure.
+static_assert(std::is_nothrow_move_assignable_v<Tsvm_model_basis> && std::is_nothrow_move_assignable_v<Tsvm_model>);
 
 // One model with its training data. Training divides the data into tasks and cells and searches the grid in each cell;
 // a selection turns the best grid points into decision functions; a test lets these vote. Each stage hands over to the
@@ -90,14 +108,14 @@ class Tsvm_manager : private Tsvm_model {
   Tsvm_manager& operator=(const Tsvm_manager&) = delete;
 
   // Drops the training run and the decision functions.
-  void clear();
+  void clear() { Tsvm_training_run::clear(); }
   // A borrowing set is copied; an owning one can be moved in.
   void load(Tdataset training_set);
 
   void train(const Ttrain_control& control, Tsvm_full_train_info& info);
-  // The decision functions in memory, the solution file and the select log change only once all cells are done, and
-  // the run files have been read to their ends. A selection from files replaces the whole model, unless it fails: then
-  // the object is as it was.
+  // A selection that fails leaves the object and every file as they were. Its outputs, the solution file, the select
+  // log, the summary log and the decision functions in memory, change only once all cells are done, the run files have
+  // been read to their ends, and each output has been made in full. A selection from files replaces the training run.
   void select(const Tselect_control& control, Tsvm_full_train_info& info);
   void test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info);
 
@@ -173,6 +191,7 @@ class Tsvm_manager : private Tsvm_model {
   // Selection.
   void check_selection(const Tselect_control& control) const;
   Tsvm_model& model() { return *this; }
+  Tsvm_model_basis& basis() { return *this; }
   void select_cells(Tselection_run& run);
   void open_run_files(Tselection_run& run);
   const std::vector<Tgrid>& get_train_controls(Tselection_run& run, Tcell& cell) const;
@@ -180,7 +199,13 @@ class Tsvm_manager : private Tsvm_model {
   void count_boundary_hits(const Tcv_manager& cv_manager);
   void display_boundary_hits(unsigned folds) const;
   void build_decision_functions(Tselection_run& run, const Tcell& cell, const Tselection& selection) const;
-  void keep_decision_functions(Tselection_run& run);
+  Tsvm_decision_function_manager collect_decision_functions(Tselection_run& run) const;
+  std::unique_ptr<Treplacing_file> prepare_selected_solution_file(const Tselection_run& run,
+                                                                  const Tsvm_decision_function_manager& selected) const;
+  Tsvm_decision_function_manager functions_to_keep(const Tselection_run& run,
+                                                   Tsvm_decision_function_manager selected) const;
+  void record_times(const Tselection_run& run);
+  void write_outputs(Tselection_run& run);
 
   // Testing.
   void predict_in_chunks(const Tdataset& test_set, const Ttest_control& control, Tsvm_test_info& test_info,
@@ -194,10 +219,13 @@ class Tsvm_manager : private Tsvm_model {
                             double& file_time) const;
   Tstored_solution read_solution(const std::string& filename, double& seconds) const;
   void adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager);
-  void append_to_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
-                               double& seconds) const;
-  void write_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
-                           const std::optional<Tsolution_trailer>& trailer, double& seconds) const;
+  // Both write the whole file, which takes the place of the old one only once it is committed.
+  std::unique_ptr<Treplacing_file> prepare_solution_file(const Tsvm_decision_function_manager& manager,
+                                                         const std::string& filename,
+                                                         const std::optional<Tsolution_trailer>& trailer,
+                                                         double& seconds) const;
+  std::unique_ptr<Treplacing_file> prepare_appended_solution_file(const Tsvm_decision_function_manager& manager,
+                                                                  const std::string& filename, double& seconds) const;
 
   Tpadded_array predictions;
   unsigned slots_of_predictions = 1;

@@ -8,6 +8,7 @@
 //     summary log           the texts of Tfull_run_info
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -204,7 +205,7 @@ void Tsvm_manager::check_solution_can_be_written(const std::string& filename) co
 
 void Tsvm_manager::write_solution_file(const std::string& filename, const Tsolution_trailer& trailer) const {
   double seconds = 0.0;
-  write_solution_file(decision_function_manager, filename, trailer, seconds);
+  prepare_solution_file(decision_function_manager, filename, trailer, seconds)->commit();
 }
 
 void Tsvm_manager::write_decision_function_manager_to_file(FILE* fp) const {
@@ -222,29 +223,34 @@ void Tsvm_manager::write_decision_function_manager_to_file(const Tsvm_decision_f
 
 void Tsvm_manager::write_decision_function_manager_to_file(const Tsvm_decision_function_manager& manager,
                                                            const std::string& filename, double& seconds) const {
-  write_solution_file(manager, filename, std::nullopt, seconds);
+  const std::unique_ptr<Treplacing_file> file = prepare_solution_file(manager, filename, std::nullopt, seconds);
+  const Tstopwatch watch(seconds);
+  file->commit();
 }
 
-void Tsvm_manager::write_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
-                                       const std::optional<Tsolution_trailer>& trailer, double& seconds) const {
+// A special file would be written directly, so it is refused before the file is made.
+std::unique_ptr<Treplacing_file> Tsvm_manager::prepare_solution_file(const Tsvm_decision_function_manager& manager,
+                                                                     const std::string& filename,
+                                                                     const std::optional<Tsolution_trailer>& trailer,
+                                                                     double& seconds) const {
   const Tstopwatch watch(seconds);
   check_writing(manager, data, filename);
-  Treplacing_file file(filename);
-  write_decision_function_manager_to_file(manager, file.get());
-  if (trailer) write_trailer(file.get(), *trailer);
-  file.commit();
+  auto file = std::make_unique<Treplacing_file>(filename);
+  write_decision_function_manager_to_file(manager, file->get());
+  if (trailer) write_trailer(file->get(), *trailer);
+  return file;
 }
 
 // The trailer of a file that the flat functions wrote stays, so that they read back what they stored.
-void Tsvm_manager::append_to_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
-                                           double& seconds) const {
+std::unique_ptr<Treplacing_file> Tsvm_manager::prepare_appended_solution_file(
+    const Tsvm_decision_function_manager& manager, const std::string& filename, double& seconds) const {
   Tstored_solution solution = read_solution(filename, seconds);
   if (!solution.data.is_same_as(data))
     flush_exit(ERROR_DATA_MISMATCH,
                "Cannot append to solution file '%s', which belongs to other data or another scaling.",
                filename.c_str());
   solution.decision_function_manager.push_back(manager);
-  write_solution_file(solution.decision_function_manager, filename, solution.trailer, seconds);
+  return prepare_solution_file(solution.decision_function_manager, filename, solution.trailer, seconds);
 }
 
 }  // namespace nimbar

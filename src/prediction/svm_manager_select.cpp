@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "cross_validation/cv_manager.h"
@@ -24,23 +26,15 @@ bool warn_of(const Taxis_hits& hits, unsigned level) {
   return true;
 }
 
-void append_to_select_log(const std::string& filename, const std::vector<Tsvm_train_val_info>& records,
-                          double& file_time) {
-  if (filename.empty()) return;
-  const Tstopwatch watch(file_time);
-  Tfile log(filename, "a");
-  for (const Tsvm_train_val_info& record : records) record.write_to_file(log.get());
-  log.close();
-}
-
 }  // namespace
 
 // What lasts from the first cell of a selection to the last.
 struct Tsvm_manager::Tselection_run {
   bool builds_functions() const { return control.store_decision_functions_internally || !control.sol_filename.empty(); }
 
-  // The run files hold the records of the cells and nothing after the last one. A line given twice shows only as a
-  // line too many at the end, so the files are read to their ends before anything is written.
+  // The run files hold the records of the cells and nothing after the last one. A line given twice may fit the place
+  // of the next one, and then shows only as a line too many at the end, so the files are read to their ends before
+  // anything is written.
   void close_files() {
     const Tstopwatch watch(info.file_time);
     for (Tfile* file : {&aux_file, &log_train_file, &sol_train_file}) {
@@ -51,6 +45,7 @@ struct Tsvm_manager::Tselection_run {
 
   const Tselect_control& control;
   Tsvm_full_train_info& info;
+  double start;
   Tcv_manager cv_manager{};
 
   Tfile aux_file{};
@@ -65,19 +60,24 @@ struct Tsvm_manager::Tselection_run {
 };
 
 void Tsvm_manager::select(const Tselect_control& control, Tsvm_full_train_info& info) {
-  const double start = wall_time();
   info = {};
+  Tselection_run run{.control = control, .info = info, .start = wall_time()};
   check_selection(control);
 
-  Tselection_run run{.control = control, .info = info};
+  // A failure puts back what the selection has changed. One from memory changes only the basis of the model until its
+  // outputs are written; one from files reads settings, scaling and division from them, and so makes a training run
+  // of its own.
   if (control.use_stored_logs) {
-    select_cells(run);
+    Tsvm_model_basis kept = basis();
+    try {
+      select_cells(run);
+    } catch (...) {
+      basis() = std::move(kept);
+      throw;
+    }
   } else {
-    // The run keeps the data and reads its settings, but replaces all else. Copies of the data share their samples.
-    Tsvm_model replaced = std::move(model());
-    data = replaced.data;
-    train_control = replaced.train_control;
-    run_info = replaced.run_info;
+    Tsvm_model replaced;
+    set_aside(replaced);
     try {
       open_run_files(run);
       select_cells(run);
@@ -86,20 +86,13 @@ void Tsvm_manager::select(const Tselect_control& control, Tsvm_full_train_info& 
       throw;
     }
   }
-
-  run_info.select_kernel_time = info.train_val_info.full_kernel_time();
-  run_info.select_solver_time = info.train_val_info.init_time + info.train_val_info.train_time;
-  run_info.select_time = info.train_time;
-  run_info.select_full_time = info.full_time = wall_time() - start;
-  write_summary(control.summary_log_filename, "a", run_info.displaystring_post_select());
 }
 
 void Tsvm_manager::select_cells(Tselection_run& run) {
   train_common(run_info.select_cell_assign_time, [&](Tcell& cell) { select_in_cell(run, cell); });
   run.close_files();
   display_boundary_hits(run.functions_per_cell);
-  if (run.builds_functions()) keep_decision_functions(run);
-  append_to_select_log(run.control.log_select_filename, run.selected_records, run.info.file_time);
+  write_outputs(run);
 }
 
 void Tsvm_manager::check_selection(const Tselect_control& control) const {
@@ -196,7 +189,7 @@ void Tsvm_manager::build_decision_functions(Tselection_run& run, const Tcell& ce
   }
 }
 
-void Tsvm_manager::keep_decision_functions(Tselection_run& run) {
+Tsvm_decision_function_manager Tsvm_manager::collect_decision_functions(Tselection_run& run) const {
   Tsvm_decision_function_manager selected(working_set_manager, data.samples(), run.functions_per_cell);
   auto function = run.functions.begin();
   for (unsigned task = 0; task < working_set_manager.number_of_tasks(); task++)
@@ -204,20 +197,64 @@ void Tsvm_manager::keep_decision_functions(Tselection_run& run) {
       for (unsigned fold = 0; fold < run.functions_per_cell; fold++)
         selected.replace_decision_function(task, cell, fold, std::move(*function++));
   selected.replace_kernel_control(train_control.solver_control.training_kernel_control);
+  return selected;
+}
 
+std::unique_ptr<Treplacing_file> Tsvm_manager::prepare_selected_solution_file(
+    const Tselection_run& run, const Tsvm_decision_function_manager& selected) const {
+  const std::string& filename = run.control.sol_filename;
+  if (filename.empty()) return nullptr;
+  if (run.control.append_decision_functions && file_exists(filename))
+    return prepare_appended_solution_file(selected, filename, run.info.file_time);
+  return prepare_solution_file(selected, filename, std::nullopt, run.info.file_time);
+}
+
+// A selection that could use stored solutions and declines them starts afresh.
+Tsvm_decision_function_manager Tsvm_manager::functions_to_keep(const Tselection_run& run,
+                                                               Tsvm_decision_function_manager selected) const {
   const Tselect_control& control = run.control;
-  if (control.append_decision_functions && file_exists(control.sol_filename))
-    append_to_solution_file(selected, control.sol_filename, run.info.file_time);
-  else if (!control.sol_filename.empty())
-    write_decision_function_manager_to_file(selected, control.sol_filename, run.info.file_time);
-
-  if (!control.store_decision_functions_internally) return;
   const bool declines_stored_solutions = !control.use_stored_solution && train_control.solver_control.keep_solution &&
                                          control.select_method == SELECT_ON_EACH_FOLD;
-  if (control.append_decision_functions && !declines_stored_solutions && decision_functions_size() > 0)
-    decision_function_manager.push_back(selected);
-  else
-    decision_function_manager = std::move(selected);
+  if (!control.append_decision_functions || declines_stored_solutions || decision_functions_size() == 0)
+    return selected;
+  Tsvm_decision_function_manager appended = decision_function_manager;
+  appended.push_back(selected);
+  return appended;
+}
+
+void Tsvm_manager::record_times(const Tselection_run& run) {
+  const Tsvm_train_val_info& sum = run.info.train_val_info;
+  run_info.select_kernel_time = sum.full_kernel_time();
+  run_info.select_solver_time = sum.init_time + sum.train_time;
+  run_info.select_time = run.info.train_time;
+  run_info.select_full_time = run.info.full_time = wall_time() - run.start;
+}
+
+// Each output is written in full before the first of them is committed: the logs can still be cut back when the
+// solution file then fails to take the place of the old one. The model in memory changes last.
+void Tsvm_manager::write_outputs(Tselection_run& run) {
+  const Tselect_control& control = run.control;
+  std::unique_ptr<Treplacing_file> solution_file;
+  std::optional<Tsvm_decision_function_manager> kept_functions;
+  if (run.builds_functions()) {
+    Tsvm_decision_function_manager selected = collect_decision_functions(run);
+    solution_file = prepare_selected_solution_file(run, selected);
+    if (control.store_decision_functions_internally) kept_functions = functions_to_keep(run, std::move(selected));
+  }
+  record_times(run);
+
+  const Tstopwatch watch(run.info.file_time);
+  Tappending_file select_log(control.log_select_filename);
+  for (const Tsvm_train_val_info& record : run.selected_records) record.write_to_file(select_log.get());
+  select_log.close();
+  Tappending_file summary_log(control.summary_log_filename);
+  file_write_bytes(summary_log.get(), run_info.displaystring_post_select());
+  summary_log.close();
+
+  if (solution_file) solution_file->commit();
+  select_log.keep();
+  summary_log.keep();
+  if (kept_functions) decision_function_manager = std::move(*kept_functions);
 }
 
 }  // namespace nimbar

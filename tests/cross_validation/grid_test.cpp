@@ -44,6 +44,20 @@ TEST(Grid, IsWrittenWithTheLambdasInnermostAndReadBack) {
   EXPECT_TRUE(is_corrupted(expected_log, [&](FILE* log) { grid.read_from_file(log, nullptr, huge); }));
 }
 
+// Each line names its grid point, so that neither lines in another order nor those of a grid of another shape pass
+// for the log of a grid.
+TEST(Grid, ReadsOnlyTheLinesOfItsPointsInTheOrderOfItsWalk) {
+  const Tgrid grid = numbered_grid(2, 2, 3);
+  const std::string log = written_by([&](FILE* fp) { grid.write_to_file(fp, nullptr); });
+  const std::string first = record_of(grid.record({0, 0, 0})), second = record_of(grid.record({0, 0, 1}));
+  const std::string swapped = second + first + log.substr(first.size() + second.size());
+  Tgrid read;
+  EXPECT_TRUE(is_corrupted(swapped, [&](FILE* fp) { read.read_from_file(fp, nullptr, shape(2, 2, 3)); }));
+  EXPECT_TRUE(is_corrupted(log, [&](FILE* fp) { read.read_from_file(fp, nullptr, shape(2, 3, 2)); }));
+  read_text(log, [&](FILE* fp) { read.read_from_file(fp, nullptr, shape(2, 2, 3)); });
+  EXPECT_EQ(written_by([&](FILE* fp) { read.write_to_file(fp, nullptr); }), log);
+}
+
 TEST(Grid, ReducesRecordsAndSolutionsAlike) {
   Tgrid grid = numbered_grid(3, 2, 5);
   grid.reduce_gammas({2, 0, 2});

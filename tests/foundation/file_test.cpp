@@ -48,6 +48,13 @@ void replace(const std::string& filename, const std::string& content) {
   file.commit();
 }
 
+void append(const std::string& filename, const std::string& content, bool keep) {
+  Tappending_file file(filename);
+  file_write_bytes(file.get(), content);
+  file.close();
+  if (keep) file.keep();
+}
+
 class Tignored_signal {
  public:
   explicit Tignored_signal(int signal) : number(signal), handler(std::signal(signal, SIG_IGN)) {}
@@ -72,6 +79,7 @@ class Files : public testing::Test {
 
 using CompressedFiles = Files;
 using ReplacedFiles = Files;
+using AppendedFiles = Files;
 
 }  // namespace
 
@@ -218,16 +226,22 @@ TEST_F(ReplacedFiles, ChangeOnlyOnCommit) {
   EXPECT_EQ(entries_in(folder.path()), 1);
 }
 
-TEST_F(ReplacedFiles, SurviveAWriteThatFailsMidway) {
-  const std::string name = folder.write("a.sol", "old");
+// Writes fail once a file would grow beyond 1000 bytes.
+template <class Twrite>
+std::string error_of_tight_write(Twrite write) {
   const Tignored_signal ignored(SIGXFSZ);
   rlimit usual{};
   getrlimit(RLIMIT_FSIZE, &usual);
   const rlimit tight = {1000, usual.rlim_max};
   setrlimit(RLIMIT_FSIZE, &tight);
-  const std::string error = error_of([&] { replace(name, std::string(2000, 'x')); });
+  const std::string error = error_of(write);
   setrlimit(RLIMIT_FSIZE, &usual);
+  return error;
+}
 
+TEST_F(ReplacedFiles, SurviveAWriteThatFailsMidway) {
+  const std::string name = folder.write("a.sol", "old");
+  const std::string error = error_of_tight_write([&] { replace(name, std::string(2000, 'x')); });
   EXPECT_EQ(error, "File '" + name + "' cannot be written.");
   EXPECT_EQ(folder.read("a.sol"), "old");
   EXPECT_EQ(entries_in(folder.path()), 1);
@@ -258,6 +272,28 @@ TEST_F(ReplacedFiles, MustBeWritable) {
   for (const std::string& name : {read_only, folder.path("missing/a.sol"), folder.path("cycle"), folder.path()})
     EXPECT_EQ(error_of([&] { replace(name, "new"); }), "File '" + name + "' cannot be opened.");
   ASSERT_TRUE(!was_root || seteuid(0) == 0);
+}
+
+TEST_F(AppendedFiles, GrowOnlyIfKept) {
+  const std::string old = folder.write("a.log", "old\n"), fresh = folder.path("b.log");
+  for (const std::string& name : {old, fresh}) append(name, long_text(), false);
+  EXPECT_EQ(folder.read("a.log"), "old\n");
+  EXPECT_FALSE(fs::exists(fresh));
+
+  for (const std::string& name : {old, fresh}) append(name, "new\n", true);
+  EXPECT_EQ(folder.read("a.log") + folder.read("b.log"), "old\nnew\nnew\n");
+  append("/dev/null", "new\n", false);
+}
+
+TEST_F(AppendedFiles, TakeBackAWriteThatFailsMidway) {
+  const std::string name = folder.write("a.log", "old\n");
+  const std::string error = error_of_tight_write([&] { append(name, std::string(2000, 'x'), true); });
+  EXPECT_EQ(error, "File '" + name + "' cannot be written.");
+  EXPECT_EQ(folder.read("a.log"), "old\n");
+  EXPECT_EQ(error_of([&] { append("/dev/full", "new\n", true); }), "File '/dev/full' cannot be written.");
+  for (const std::string& unopenable : {folder.path(), folder.path("missing/a.log")})
+    EXPECT_EQ(error_of([&] { append(unopenable, "new\n", true); }), "File '" + unopenable + "' cannot be opened.");
+  EXPECT_EQ(entries_in(folder.path()), 1);
 }
 
 }  // namespace nimbar::test

@@ -23,11 +23,12 @@ Tkeys keys_of(const Tinfo& info) {
   return {info.val_error, info.pos_val_error, info.neg_val_error, info.SVs, info.train_iterations};
 }
 
-// A log line in which every column holds its own number, from 1 to 36. The reals have the decimals given.
+// A log line of the grid point of a default record, in which every further column holds its own number, from 5 to 36.
+// The reals have the decimals given.
 std::string numbered_line(int first_column = 1, const std::string& decimals = ".000000000000000") {
   std::string line;
   for (int column = first_column; column <= 36; column++) {
-    line += std::to_string(column);
+    line += column <= 4 ? "1" : std::to_string(column);
     if (column > 22 && column < 34) {
       line += ' ';
     } else {
@@ -95,12 +96,15 @@ TEST(TrainValInfo, CountersStopAtTheEndOfTheirRange) {
   EXPECT_EQ(record_from<Tinfo>(record_of(info)).train_updates, info.train_updates);
 }
 
-TEST(TrainValInfo, ReadsALogLineButKeepsItsHyperParameters) {
+TEST(TrainValInfo, ReadsOnlyALogLineThatNamesItsGridPoint) {
   for (const std::string decimals : {".000000000000000", ""}) {
     Tinfo info = record_from<Tinfo>(numbered_line(1, decimals));
     EXPECT_EQ(record_of(info), "1  1  1  1  " + numbered_line(5, ""));
     EXPECT_EQ(std::tuple(info.kernel_cache_hit_rate, info.pre_kernel_cache_hit_rate), std::tuple(15.0, 16.0));
     EXPECT_TRUE(is_corrupted(numbered_line(30, decimals), [](FILE* fp) { Tinfo().read_from_file(fp); }));
+    for (const std::string other_point : {"2 1 1 1 ", "1 1 1 1.0000000000000002 ", "1 1 0.5 1 "})
+      EXPECT_TRUE(is_corrupted(other_point + numbered_line(5, decimals), [](FILE* fp) { Tinfo().read_from_file(fp); }))
+          << other_point;
 
     info.clear();
     EXPECT_TRUE(contains(record_of(info), "  0  0 0 0 0 0 -1 0 0 -1 0 0 34  35  36  \n"));
@@ -117,7 +121,10 @@ TEST(TrainValInfo, WritesTheDigitsThatReadBackAsTheSameValues) {
   EXPECT_TRUE(line.starts_with("1e-300  1  1  1  ")) << line;
   EXPECT_TRUE(contains(line, "  0.30000000000000004  0.3333333333333333  1e-20  ")) << line;
 
-  const Tinfo read = record_from<Tinfo>(line);
+  // Only a record of the very same gamma takes the line.
+  Tinfo read;
+  read.gamma = info.gamma;
+  read_text(line, [&](FILE* fp) { read.read_from_file(fp); });
   EXPECT_EQ(std::tuple(read.val_error, read.neg_val_error, read.pos_val_error, read.train_time, read.opt),
             std::tuple(info.val_error, info.neg_val_error, info.pos_val_error, info.train_time, info.opt));
 }

@@ -66,6 +66,8 @@ TEST(DecisionFunctionStore, AppendsTasksOrStaysAsItWas) {
   EXPECT_TRUE(contains(error_of([&] { manager.push_back(manager_for(regression, data, 2)); }), "with 2 folds"));
   EXPECT_TRUE(contains(error_of([&] { manager.push_back(manager_for(regression, line_with({0.5}), 1)); }),
                        "different data sets"));
+  const Tworking_set_control draws{.classification = false, .number_of_tasks = 2, .working_set_selection = BOOT_STRAP};
+  EXPECT_TRUE(contains(error_of([&] { manager.push_back(manager_for(draws, data, 1)); }), "another type of tasks"));
   EXPECT_EQ(predict(manager, data, regression_vote), (Tvalues{1, 3, 2, 4}));
   EXPECT_EQ(manager.get_predictions_for_test_sample(1), (Tvalues{2, 4}));
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -460,8 +462,9 @@ TEST_F(RunFiles, ASolutionWithValuesThatNoRunGivesIsCorrupted) {
   }
 }
 
-// The lines of a log carry no position, so a line given twice shows only as one line too many at the end.
-TEST_F(RunFiles, RecordsBeyondTheLastCellAreCorruptionFoundBeforeTheSelectionWrites) {
+// A line of a log names its grid point, which must be the one of its place. A line given twice shows as a line in the
+// place of another, or as one line too many at the end.
+TEST_F(RunFiles, DamagedRunFilesAreCorruptionFoundBeforeTheSelectionWrites) {
   Ttrain_control control = into_files(partitioned(plain, RANDOM_CHUNK_BY_SIZE, 50));
   control.solver_control.keep_solution = true;
   control.sol_train_filename = folder.path("solutions");
@@ -477,11 +480,20 @@ TEST_F(RunFiles, RecordsBeyondTheLastCellAreCorruptionFoundBeforeTheSelectionWri
     for (unsigned i = 0; i < line; i++) start = log.find('\n', start) + 1;
     return log.substr(0, log.find('\n', start) + 1) + log.substr(start);
   };
+  // The lines of a fold in the opposite order.
+  const auto with_fold_reversed = [&](unsigned fold) {
+    std::vector<std::string> lines;
+    std::istringstream log(sound["train.log"]);
+    for (std::string line; std::getline(log, line);) lines.push_back(line + "\n");
+    std::reverse(lines.begin() + fold * points, lines.begin() + (fold + 1) * points);
+    return std::accumulate(lines.begin(), lines.end(), std::string());
+  };
   const std::string& aux = sound["train.aux"];
   const std::string& solutions = sound["solutions"];
   const std::pair<std::string, std::string> damaged_files[] = {
       {"train.log", with_line_twice(0)},
       {"train.log", with_line_twice(folds * points + 4)},
+      {"train.log", with_fold_reversed(folds + 1)},
       {"train.log", sound["train.log"] + "0 \n"},
       {"train.aux", aux + "1 \n"},
       {"train.aux", aux.substr(0, aux.rfind('\n', aux.size() - 2) + 1)},  // the folds of the last cell cut short
@@ -509,6 +521,80 @@ TEST_F(RunFiles, RecordsBeyondTheLastCellAreCorruptionFoundBeforeTheSelectionWri
   for (const auto& [name, content] : sound) folder.write(name, content);
   Tmodel(training_set).select(selection);
   EXPECT_EQ(lines_of("select.log"), 1 + cells * folds);
+}
+
+// Whatever a selection will fail on, it finds before it changes a file or the model, so that the selection which
+// follows a mend writes as if it came first.
+TEST_F(RunFiles, ASelectionThatCannotWriteALogLeavesEveryFileAndTheModelAsTheyWere) {
+  Tmodel(training_set).train(into_files(plain));
+  Tmodel model(training_set, plain), twin(training_set, plain);
+  write(model, "model.sol");
+  write(model, "twin model.sol");
+  std::filesystem::create_directory(folder.path("folder"));
+  const std::string unwritable[] = {folder.path("folder"), folder.path("missing/log"), "/dev/full"};
+  constexpr int folds = 3;
+
+  const auto selection = [&](bool from_logs, const std::string& solution, const std::string& log,
+                             const std::string& summary) {
+    Tselect_control control = from_logs ? from_files(solution) : in_memory();
+    control.sol_filename = folder.path(solution);
+    control.append_decision_functions = control.store_decision_functions_internally = true;
+    control.log_select_filename = log;
+    control.summary_log_filename = summary;
+    return control;
+  };
+  const auto state_of = [&](const std::string& name) {
+    return std::filesystem::exists(folder.path(name)) ? folder.read(name) : "none";
+  };
+
+  // The second selection from memory appends to the decision functions of the first, while one from files replaces
+  // them, and so does not need the training run in memory.
+  for (const bool from_logs : {false, true}) {
+    const std::string solution = from_logs ? "model.sol" : "new.sol";
+    const std::string before = state_of(solution);
+    const std::string functions = record_of(model.get_decision_function_manager());
+    for (const std::string& bad : unwritable)
+      for (const bool is_summary : {false, true}) {
+        SCOPED_TRACE(bad + (is_summary ? " as summary" : " as select log"));
+        folder.write("select.log", "earlier\n");
+        folder.write("summary", "earlier\n");
+        const Tselect_control control = is_summary ? selection(from_logs, solution, folder.path("select.log"), bad)
+                                                   : selection(from_logs, solution, bad, folder.path("summary"));
+        EXPECT_TRUE(contains(error_of([&] { model.select(control); }), "File '" + bad + "' cannot be"));
+        EXPECT_EQ(state_of(solution), before);
+        EXPECT_EQ(folder.read("select.log") + folder.read("summary"), "earlier\nearlier\n");
+        EXPECT_EQ(record_of(model.get_decision_function_manager()), functions);
+      }
+
+    model.select(selection(from_logs, solution, folder.path("select.log"), ""));
+    twin.select(selection(from_logs, "twin " + solution, "", ""));
+    EXPECT_EQ(folder.read(solution), folder.read("twin " + solution));
+    EXPECT_EQ(lines_of("select.log"), 1 + folds);
+    EXPECT_EQ(record_of(model.get_decision_function_manager()), record_of(twin.get_decision_function_manager()));
+    EXPECT_EQ(model.decision_functions_size(), from_logs ? 3U : 6U);
+  }
+}
+
+// A solution file and a model vote all their tasks by the rule of one type of tasks.
+TEST_F(RunFiles, DecisionFunctionsOfAnotherTypeOfTasksAreNotAppended) {
+  const Tdataset classes = stripes(90, 3, 1);
+  const Ttrain_control all_versus_all = search_with(SVM_HINGE_2D);
+  Tselect_control selection = from_files("model.sol");
+  Tmodel(classes).train(into_files(plain));
+  Tmodel(classes).select(selection);
+  const std::string regression = folder.read("model.sol");
+
+  Tmodel(classes).train(into_files(all_versus_all));
+  EXPECT_TRUE(contains(error_of([&] { Tmodel(classes).select(selection); }), "type of tasks"));
+  EXPECT_EQ(folder.read("model.sol"), regression);
+
+  Tmodel model(classes, all_versus_all);
+  read(model, "model.sol");
+  const std::string functions = record_of(model.get_decision_function_manager());
+  Tselect_control appending = in_memory();
+  appending.append_decision_functions = true;
+  EXPECT_TRUE(contains(error_of([&] { model.select(appending); }), "type of tasks"));
+  EXPECT_EQ(record_of(model.get_decision_function_manager()), functions);
 }
 
 }  // namespace nimbar::test

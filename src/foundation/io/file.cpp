@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "foundation/console.h"
@@ -196,6 +198,41 @@ void Treplacing_file::commit() {
   const Topen_file file = openfiles.remove(fp);
   const bool is_complete = close_stream(std::exchange(fp, nullptr));
   if (!is_complete || (temporary && !temporary->replace_target())) exit_on_write_error(file.name);
+}
+
+Tappending_file::Tappending_file(const std::string& filename) : name(filename) {
+  if (filename.empty()) return;
+  // Only an exclusive creation tells for certain whether the file is new.
+  Tdescriptor opened(::open(filename.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, DEFFILEMODE));
+  is_new = static_cast<bool>(opened);
+  if (!is_new && errno == EEXIST) opened = Tdescriptor(::open(filename.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  struct stat status = {};
+  if (opened && fstat(opened.get(), &status) == 0) {
+    is_regular = S_ISREG(status.st_mode);
+    old_size = status.st_size;
+    file = Tdescriptor(fcntl(opened.get(), F_DUPFD_CLOEXEC, 0));
+  }
+  try {
+    fp = registered(opened.into_stream("a"), filename, Taccess::write);
+  } catch (...) {
+    take_back();
+    throw;
+  }
+}
+
+Tappending_file::~Tappending_file() {
+  close_silently(fp);
+  if (!kept) take_back();
+}
+
+void Tappending_file::close() { close_file(std::exchange(fp, nullptr)); }
+
+void Tappending_file::take_back() noexcept {
+  if (!file || !is_regular) return;
+  if (is_new)
+    unlink(name.c_str());
+  else
+    std::ignore = ftruncate(file.get(), old_size);
 }
 
 }  // namespace nimbar

@@ -3,9 +3,13 @@
 // Every stream is opened here and registered with its name, so that code which holds only the stream can name the file
 // in an error and tell its type.
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "foundation/operating_system.h"
 
 namespace nimbar {
 
@@ -70,6 +74,33 @@ class Treplacing_file {
  private:
   std::unique_ptr<Ttemporary_file> temporary;
   FILE* fp = nullptr;
+};
+
+// Appends to a file so that the addition can be taken back: unless it is kept, the destructor cuts the file back to
+// the length that it had, or removes it if it was new. `close` reports what only shows at the end, and the addition
+// can still be taken back after it. A device or a pipe takes the bytes as they come and gives none back. An empty name
+// gives a null stream.
+class Tappending_file {
+ public:
+  explicit Tappending_file(const std::string& filename);
+  ~Tappending_file();
+  Tappending_file(const Tappending_file&) = delete;
+  Tappending_file& operator=(const Tappending_file&) = delete;
+
+  FILE* get() const { return fp; }
+  void close();
+  void keep() noexcept { kept = true; }
+
+ private:
+  void take_back() noexcept;
+
+  std::string name;
+  FILE* fp = nullptr;
+  Tdescriptor file;  // outlives the stream, to cut the file back
+  bool is_new = false;
+  bool is_regular = false;
+  off_t old_size = 0;
+  bool kept = false;
 };
 
 }  // namespace nimbar

@@ -29,7 +29,7 @@ class Tthread_manager_base {
   Tthread_manager_base();
   // A reservation stays with the object that made it.
   Tthread_manager_base(const Tthread_manager_base&) : Tthread_manager_base() {}
-  Tthread_manager_base& operator=(const Tthread_manager_base&) { return *this; }
+  Tthread_manager_base& operator=(const Tthread_manager_base&) noexcept { return *this; }
   virtual ~Tthread_manager_base();
 
   static unsigned number_of_physical_cores();

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "foundation/console.h"
+#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 #include "foundation/number_text.h"
 
@@ -191,10 +192,14 @@ void Ttrain_val_info::write_to_file(FILE* fp) const {
   visit_results(*this, write);
 }
 
+// The writer gives every digit, so the line names exactly the values that the record holds.
 void Ttrain_val_info::read_from_file(FILE* fp) {
   const Trecord_reader read{fp};
-  Tinfo passed_over = *this;
-  for (const Tfield field : hyper_parameters) read(passed_over.*field);
+  Tinfo named = *this;
+  for (const Tfield field : hyper_parameters) {
+    read(named.*field);
+    check_file_content(named.*field == this->*field, fp);
+  }
   visit_results(*this, read);
 }
 

@@ -74,7 +74,8 @@ struct Ttrain_val_info {
   std::string displaystring_kernel(unsigned mode) const;
   std::string displaystring_time(unsigned mode) const;
 
-  // The start of a log line. Reading passes over the hyper-parameters, which a grid knows to more digits than its log.
+  // The start of a log line. The line names the grid point of its record: reading takes the hyper-parameters from the
+  // record, which come from the settings of the grid, and refuses a line that names others.
   void write_to_file(FILE* fp) const;
   void read_from_file(FILE* fp);
 
