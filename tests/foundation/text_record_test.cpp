@@ -208,8 +208,9 @@ TEST(TextRecord, RefusesToWriteATextThatItCouldNotReadBack) {
                                                        {"a \nb", "since it holds a line end."},
                                                        {"a\r", "since it holds a line end."}};
   for (const auto& [text, reason] : cases) {
+    const char* refused = text;
     std::string error;
-    const std::string written = written_by([&](FILE* fp) { error = error_of([&] { file_write(fp, text); }); });
+    const std::string written = written_by([&](FILE* fp) { error = error_of([&] { file_write(fp, refused); }); });
     EXPECT_TRUE(contains(error, "' cannot be stored unchanged in a file, " + std::string(reason)));
     EXPECT_EQ(written, "");
   }
