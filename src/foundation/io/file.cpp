@@ -15,6 +15,7 @@
 #include "foundation/io/file_types.h"
 #include "foundation/io/gzip_stream.h"
 #include "foundation/io/temporary_file.h"
+#include "foundation/lasting.h"
 
 namespace nimbar {
 
@@ -58,7 +59,7 @@ class Tregistry {
   std::map<FILE*, Topen_file> files;
 };
 
-Tregistry& openfiles = *new Tregistry;
+Tregistry& openfiles = lasting(new Tregistry);
 
 [[noreturn]] void exit_on_write_error(const std::string& filename) {
   flush_exit(ERROR_IO, "File '%s' cannot be written.", filename.c_str());

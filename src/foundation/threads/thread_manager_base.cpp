@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/console.h"
+#include "foundation/lasting.h"
 #include "foundation/operating_system.h"
 #include "foundation/padded_array.h"
 #include "foundation/stopwatch.h"
@@ -20,14 +21,14 @@ Tprocessors read_processors() {
 }
 
 const Tprocessors& processors() {
-  static const Tprocessors& read_once = *new Tprocessors(read_processors());
+  static const Tprocessors& read_once = lasting(new Tprocessors(read_processors()));
   return read_once;
 }
 
 }  // namespace
 
 std::vector<Tthread_manager_base*>& Tthread_manager_base::list_of_thread_managers =
-    *new std::vector<Tthread_manager_base*>;
+    lasting(new std::vector<Tthread_manager_base*>);
 
 Tthread_manager_base::Tthread_manager_base() {
   if (team_size_set_by_Tthread_manager_active != 0)

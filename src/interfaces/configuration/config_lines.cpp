@@ -11,6 +11,7 @@
 
 #include "cross_validation/working_set_control.h"
 #include "foundation/console.h"
+#include "foundation/lasting.h"
 #include "interfaces/configuration/config.h"
 
 namespace nimbar {
@@ -20,7 +21,7 @@ namespace {
 using Tforms = std::vector<std::string>;
 
 // The order matters: of an option that is given twice, the parser keeps the later.
-const std::vector<Tforms>& train_options = *new std::vector<Tforms>{
+const std::vector<Tforms>& train_options = lasting(new std::vector<Tforms>{
     {"-r $RANDOM_SEED"},
     {"-s $CLIPPING"},
     {"-W $WS_TYPE"},
@@ -42,19 +43,23 @@ const std::vector<Tforms>& train_options = *new std::vector<Tforms>{
     {"-d $DISPLAY"},
     {"-T $THREADS"},
     {"-GPU $GPUS"},
-};
+});
 
-const std::vector<Tforms>& select_options = *new std::vector<Tforms>{
+const std::vector<Tforms>& select_options = lasting(new std::vector<Tforms>{
     {"-R $RETRAIN_METHOD"},
     {"-N $NPL_CLASS $NPL_CONSTRAINT"},
     {"-W $WEIGHT_NUMBER"},
     {"-d $DISPLAY"},
-};
+});
 
-const std::vector<Tforms>& test_options = *new std::vector<Tforms>{
-    {"-L $LOSS_TYPE"}, {"-o $DISPLAY_ROC_STYLE"}, {"-v $VOTE_TYPE", "-v $VOTE_METHOD $VOTE_SCENARIO $NPL_CLASS"},
-    {"-d $DISPLAY"},   {"-T $THREADS"},           {"-GPU $GPUS"},
-};
+const std::vector<Tforms>& test_options = lasting(new std::vector<Tforms>{
+    {"-L $LOSS_TYPE"},
+    {"-o $DISPLAY_ROC_STYLE"},
+    {"-v $VOTE_TYPE", "-v $VOTE_METHOD $VOTE_SCENARIO $NPL_CLASS"},
+    {"-d $DISPLAY"},
+    {"-T $THREADS"},
+    {"-GPU $GPUS"},
+});
 
 // The words of the form, each after a blank. Empty if the form does not apply.
 std::string filled_in(const std::string& form, const Tconfig& config) {

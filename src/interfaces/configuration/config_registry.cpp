@@ -1,4 +1,5 @@
 #include "interfaces/configuration/config_registry.h"
+#include "foundation/lasting.h"
 
 #include <map>
 
@@ -7,7 +8,7 @@ namespace nimbar {
 namespace {
 
 std::map<int, Tconfig>& cookies_config() {
-  static auto& configs = *new std::map<int, Tconfig>;
+  static auto& configs = lasting(new std::map<int, Tconfig>);
   return configs;
 }
 

@@ -1,12 +1,14 @@
 #include "interfaces/configuration/enumeration_names.h"
+#include "foundation/lasting.h"
 
 #include <optional>
 #include <span>
 
 namespace nimbar {
 
-std::map<std::string, std::vector<const char*>>& ALL_NAMES = *new std::map<std::string, std::vector<const char*>>;
-std::vector<std::string>& SCENARIO_NAMES = *new std::vector<std::string>;
+std::map<std::string, std::vector<const char*>>& ALL_NAMES =
+    lasting(new std::map<std::string, std::vector<const char*>>);
+std::vector<std::string>& SCENARIO_NAMES = lasting(new std::vector<std::string>);
 
 namespace {
 

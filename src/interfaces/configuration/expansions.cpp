@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "foundation/lasting.h"
 #include "interfaces/configuration/scenarios.h"
 
 namespace nimbar {
@@ -36,14 +37,14 @@ Tsettings expand_adaptivity(const std::string& value) {
 
 Tsettings expand_partition(const std::string& value) {
   // The arguments of the training option -P. A choice is the code of its partition method.
-  static const auto& partitions = *new std::map<std::string, std::string>{
+  static const auto& partitions = lasting(new std::map<std::string, std::string>{
       {"1", "1 2000"},
       {"2", "2 10"},
       {"3", "3 1.0 50000"},
       {"4", "4 2000 1 50000"},
       {"5", "5 2000 0.5 50000 1"},
       {"6", "6 2000 1 50000 2.0 20 4"},
-  };
+  });
   const auto partition = partitions.find(value);
   return {{"VORONOI", partition == partitions.end() ? "0" : partition->second}};
 }
@@ -63,7 +64,7 @@ Tsettings grid_settings(int choice) {
 }
 
 Tsettings expansion_of(const std::string& key, const std::string& value) {
-  static const auto& expansions = *new std::map<std::string, Tsettings (*)(const std::string&)>{
+  static const auto& expansions = lasting(new std::map<std::string, Tsettings (*)(const std::string&)>{
       {"SCENARIO", expand_scenario},
       {"D", expand_display},
       {"d", expand_display},
@@ -72,7 +73,7 @@ Tsettings expansion_of(const std::string& key, const std::string& value) {
       {"GRID_CHOICE", expand_grid},
       {"ADAPTIVITY_CONTROL", expand_adaptivity},
       {"PARTITION_CHOICE", expand_partition},
-  };
+  });
   const auto expansion = expansions.find(key);
   return expansion == expansions.end() ? Tsettings() : expansion->second(value);
 }

@@ -5,6 +5,7 @@
 
 #include "cross_validation/fold_control.h"
 #include "cross_validation/working_set_control.h"
+#include "foundation/lasting.h"
 #include "kernel/settings/solver_control.h"
 #include "prediction/vote_control.h"
 
@@ -38,12 +39,12 @@ struct Tmulti_class_variant {
 };
 
 Tsettings multi_class_variant(const std::string& parameter) {
-  static const auto& variants = *new std::vector<Tmulti_class_variant>{
+  static const auto& variants = lasting(new std::vector<Tmulti_class_variant>{
       {{"", "0", "AvA"}, "AvA_h", MULTI_CLASS_ALL_VS_ALL, SVM_HINGE_2D, VOTE_CLASSIFICATION, CLASSIFICATION_LOSS},
       {{"1", "OvA"}, "OvA_l", MULTI_CLASS_ONE_VS_ALL, SVM_LS_2D, VOTE_REGRESSION, LEAST_SQUARES_LOSS},
       {{"2"}, "OvA_h", MULTI_CLASS_ONE_VS_ALL, SVM_HINGE_2D, VOTE_REGRESSION, CLASSIFICATION_LOSS},
       {{"3"}, "AvA_l", MULTI_CLASS_ALL_VS_ALL, SVM_LS_2D, VOTE_REGRESSION, LEAST_SQUARES_LOSS},
-  };
+  });
   for (const auto& [names, prefix, tasks, solver, vote, loss] : variants)
     if (std::count(names.begin(), names.end(), parameter) > 0 || parameter.starts_with(prefix))
       return {{"WS_TYPE", tasks}, {"SVM_TYPE", solver}, {"VOTE_SCENARIO", vote}, {"LOSS_TYPE", loss}};

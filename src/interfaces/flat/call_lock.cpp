@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <new>
 
 namespace nimbar {
 
@@ -19,9 +20,11 @@ struct Tturns {
 };
 
 // Made on first use, so that it is ready even for the static objects of a host, and never destroyed, so that it is
-// there for threads that call while the host ends.
+// there for threads that call while the host ends, and after the library has freed its other state. It lies in the
+// library's own storage, which goes when the library is unloaded.
 Tturns& turns() {
-  static auto& turns = *new Tturns;
+  alignas(Tturns) static unsigned char storage[sizeof(Tturns)];
+  static auto& turns = *new (storage) Tturns;
   return turns;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/lasting.h"
 #include "interfaces/configuration/config_registry.h"
 #include "interfaces/flat/guard.h"
 #include "interfaces/nimbar_svm.h"
@@ -20,9 +21,9 @@ char* copy_for_host(const std::string& text) {
 }
 
 const char* default_options(int stage, bool classification) {
-  static const std::string& grid = *new std::string(default_grid_options);
-  static const std::string& hinge_training = *new std::string(grid + " -r 1 -s 1 0.001 -W 1 -f 4 5");
-  static const std::string& other_training = *new std::string(grid + " -r 1 -s -1.0 0.001 -f 3 5");
+  static const std::string& grid = lasting(new std::string(default_grid_options));
+  static const std::string& hinge_training = lasting(new std::string(grid + " -r 1 -s 1 0.001 -W 1 -f 4 5"));
+  static const std::string& other_training = lasting(new std::string(grid + " -r 1 -s -1.0 0.001 -f 3 5"));
   switch (stage) {
     case STAGE_GRID_DEFAULTS:
       return default_grid_options;

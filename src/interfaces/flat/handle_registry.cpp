@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/console.h"
+#include "foundation/lasting.h"
 #include "interfaces/configuration/config_registry.h"
 #include "interfaces/flat/call_lock.h"
 
@@ -18,20 +19,20 @@ struct Thandles {
   int last_id = 0;
 };
 
-// Like everything else that the calls share, it is never destroyed by the runtime: threads of the host may still call
-// while its exit handlers run. `free_handles_at_the_end` frees its content.
 Thandles& handles() {
-  static auto& handles = *new Thandles;
+  static auto& handles = lasting(new Thandles);
   return handles;
 }
 
 // Runs when the library is unloaded and when the process ends, after the exit handlers of the host, which may own
-// handles. If no call runs or waits, it frees what the handles hold and keeps the turn: a thread that calls later waits
-// until the process has gone. Otherwise the calls go on, and the memory goes with the process.
-[[gnu::destructor]] void free_handles_at_the_end() {
+// handles. If no call runs or waits, it frees the models, their configurations and all other shared state, and keeps
+// the turn: a thread that calls later waits until the process has gone. Otherwise the calls go on, and the memory goes
+// with the process.
+[[gnu::destructor]] void free_shared_state_at_the_end() {
   if (!Tcall_lock::take_for_good()) return;
   handles().cookies.clear();
   deleteAllConfigs();
+  free_lasting_state();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/console.h"
+#include "foundation/lasting.h"
 #include "interfaces/parsers/command_line_parser.h"
 
 namespace nimbar {
@@ -59,11 +60,13 @@ void Tcommand_line_parser::display_help(unsigned code) const {
 }
 
 void Tcommand_line_parser::display_problem(unsigned code) const {
-  static const auto& missing_files = *new std::map<unsigned, const char*>{
-      {HELP_MISSING_DATA_FILE, "data set"},          {HELP_MISSING_TRAIN_FILE, "training data set"},
-      {HELP_MISSING_TEST_FILE, "test data set"},     {HELP_MISSING_LOG_FILE, "log file"},
+  static const auto& missing_files = lasting(new std::map<unsigned, const char*>{
+      {HELP_MISSING_DATA_FILE, "data set"},
+      {HELP_MISSING_TRAIN_FILE, "training data set"},
+      {HELP_MISSING_TEST_FILE, "test data set"},
+      {HELP_MISSING_LOG_FILE, "log file"},
       {HELP_MISSING_SOLUTION_FILE, "solution file"},
-  };
+  });
   if (code == HELP_UNKNOWN_ERROR) {
     flush_info("\nAn unknown error occurred while reading the %d-th token. Use option -h\nto analyze manually!\n",
                current_position);

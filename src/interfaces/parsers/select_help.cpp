@@ -1,4 +1,5 @@
 #include "foundation/console.h"
+#include "foundation/lasting.h"
 #include "interfaces/parsers/help_blocks.h"
 #include "prediction/select_control.h"
 
@@ -60,6 +61,6 @@ Thelp_block weight_number() {
 }  // namespace
 
 const Thelp_table& select_help =
-    *new Thelp_table{{HELP_NPL, npl}, {HELP_SELECT_METHOD, select_method}, {HELP_WEIGHT_NUMBER, weight_number}};
+    lasting(new Thelp_table{{HELP_NPL, npl}, {HELP_SELECT_METHOD, select_method}, {HELP_WEIGHT_NUMBER, weight_number}});
 
 }  // namespace nimbar

@@ -1,4 +1,5 @@
 #include "foundation/console.h"
+#include "foundation/lasting.h"
 #include "foundation/threads/thread_manager_base.h"
 #include "interfaces/parsers/help_blocks.h"
 #include "kernel/settings/loss_control.h"
@@ -103,9 +104,13 @@ Thelp_block threads() {
 
 }  // namespace
 
-const Thelp_table& shared_help = *new Thelp_table{
-    {HELP_ON_HELP, help},   {HELP_DISPLAY, display},         {HELP_GPU, GPUs},
-    {HELP_TEST_LOSS, loss}, {HELP_RANDOM_SEED, random_seed}, {HELP_THREADS, threads},
-};
+const Thelp_table& shared_help = lasting(new Thelp_table{
+    {HELP_ON_HELP, help},
+    {HELP_DISPLAY, display},
+    {HELP_GPU, GPUs},
+    {HELP_TEST_LOSS, loss},
+    {HELP_RANDOM_SEED, random_seed},
+    {HELP_THREADS, threads},
+});
 
 }  // namespace nimbar

@@ -1,4 +1,5 @@
 #include "foundation/console.h"
+#include "foundation/lasting.h"
 #include "interfaces/parsers/help_blocks.h"
 #include "prediction/vote_control.h"
 
@@ -57,6 +58,6 @@ Thelp_block roc_style() {
 
 }  // namespace
 
-const Thelp_table& test_help = *new Thelp_table{{HELP_VOTE, vote}, {HELP_ROC_STYLE, roc_style}};
+const Thelp_table& test_help = lasting(new Thelp_table{{HELP_VOTE, vote}, {HELP_ROC_STYLE, roc_style}});
 
 }  // namespace nimbar

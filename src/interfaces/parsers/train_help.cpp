@@ -5,6 +5,7 @@
 
 #include "cross_validation/working_set_control.h"
 #include "foundation/console.h"
+#include "foundation/lasting.h"
 #include "interfaces/parsers/help_blocks.h"
 #include "prediction/train_control.h"
 
@@ -379,7 +380,7 @@ Thelp_block working_sets() {
 
 }  // namespace
 
-const Thelp_table& train_help = *new Thelp_table{
+const Thelp_table& train_help = lasting(new Thelp_table{
     {HELP_ADAPTIVE_SEARCH, adaptive_search},
     {HELP_FOLDS, folds},
     {HELP_GAMMAS, gammas},
@@ -392,6 +393,6 @@ const Thelp_table& train_help = *new Thelp_table{
     {HELP_SOLVER, solver},
     {HELP_WEIGHTS, weights},
     {HELP_WORKING_SETS, working_sets},
-};
+});
 
 }  // namespace nimbar
