@@ -37,10 +37,12 @@ void relabel(Tdataset& data, int label, double sign) {
 
 }  // namespace
 
-void Tworking_set_manager::clear() {
-  const Tworking_set_control control = working_set_control;
-  *this = Tworking_set_manager();
-  working_set_control = control;
+void Tworking_set_manager::clear() { *this = without_tasks(); }
+
+Tworking_set_manager Tworking_set_manager::without_tasks() const {
+  Tworking_set_manager empty;
+  empty.working_set_control = working_set_control;
+  return empty;
 }
 
 void Tworking_set_manager::assign(const Tworking_set_control& control, const Tdataset& data) {

@@ -25,6 +25,8 @@ class Tworking_set_manager {
   Tworking_set_manager(const Tworking_set_control& control, const Tdataset& data) { assign(control, data); }
 
   void clear();  // all but the settings
+  // A manager with the same settings and nothing else.
+  Tworking_set_manager without_tasks() const;
   void copy(const Tworking_set_manager& other) { *this = other; }
 
   void assign(const Tworking_set_control& control, const Tdataset& data);

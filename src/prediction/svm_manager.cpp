@@ -12,16 +12,15 @@ Tsvm_manager::~Tsvm_manager() {
   flush_info(5, "\nTsvm_manager destroyed.");
 }
 
-void Tsvm_training_run::clear() {
-  working_set_manager.clear();
-  stored_grids.clear();
-  stored_fold_managers.clear();
-  decision_function_manager.clear();
+Tsvm_training_run Tsvm_training_run::untrained() const {
+  Tsvm_training_run run;
+  run.working_set_manager = working_set_manager.without_tasks();
+  return run;
 }
 
 void Tsvm_model::set_aside(Tsvm_model& aside) {
   Tsvm_model_basis basis = *this;
-  Tsvm_training_run none;
+  Tsvm_training_run none = untrained();
   aside = std::move(*this);
   static_cast<Tsvm_model_basis&>(*this) = std::move(basis);
   static_cast<Tsvm_training_run&>(*this) = std::move(none);

@@ -72,7 +72,9 @@ struct Tsvm_model_basis {
 // The division of the data into tasks and cells, what a training run has stored of each cell, and the decision
 // functions: all of them hold only for the data and the scaling of their model.
 struct Tsvm_training_run {
-  void clear();  // the division keeps its settings
+  // The run before anything was trained: the division keeps its settings. Making it changes nothing.
+  Tsvm_training_run untrained() const;
+  void clear() { *this = untrained(); }
 
   Tworking_set_manager working_set_manager;
   // Empty unless the training run was completed and has stored its logs.

@@ -285,6 +285,17 @@ TEST_F(AppendedFiles, GrowOnlyIfKept) {
   append("/dev/null", "new\n", false);
 }
 
+// A link whose target is missing leads to a new file, which goes again unless it is kept.
+TEST_F(AppendedFiles, ThroughALinkToAMissingFileMakeItsTarget) {
+  const std::string link = folder.path("link.log"), target = folder.path("target.log");
+  fs::create_symlink(target, link);
+  append(link, "new\n", false);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(link));
+  append(link, "new\n", true);
+  EXPECT_EQ(folder.read("target.log"), "new\n");
+}
+
 TEST_F(AppendedFiles, TakeBackAWriteThatFailsMidway) {
   const std::string name = folder.write("a.log", "old\n");
   const std::string error = error_of_tight_write([&] { append(name, std::string(2000, 'x'), true); });

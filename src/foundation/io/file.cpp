@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -20,6 +21,12 @@
 namespace nimbar {
 
 namespace {
+
+// The name with every link resolved, or the name itself if that fails.
+std::string real_path_of(const std::string& filename) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(filename.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : filename;
+}
 
 enum class Taccess { write, read, decompress };
 
@@ -203,10 +210,21 @@ void Treplacing_file::commit() {
 
 Tappending_file::Tappending_file(const std::string& filename) : name(filename) {
   if (filename.empty()) return;
-  // Only an exclusive creation tells for certain whether the file is new.
-  Tdescriptor opened(::open(filename.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, DEFFILEMODE));
+  // Only an exclusive creation tells for certain whether the file is new. A link whose target is missing is no file
+  // yet: appending makes its target.
+  const auto open_for_appending = [&](int flags) {
+    return Tdescriptor(::open(filename.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | flags, DEFFILEMODE));
+  };
+  Tdescriptor opened = open_for_appending(O_CREAT | O_EXCL);
   is_new = static_cast<bool>(opened);
-  if (!is_new && errno == EEXIST) opened = Tdescriptor(::open(filename.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (!is_new && errno == EEXIST) {
+    opened = open_for_appending(0);
+    if (!opened && errno == ENOENT) {
+      opened = open_for_appending(O_CREAT);
+      is_new = static_cast<bool>(opened);
+    }
+  }
+  if (is_new) created = real_path_of(filename);
   struct stat status = {};
   if (opened && fstat(opened.get(), &status) == 0) {
     is_regular = S_ISREG(status.st_mode);
@@ -231,7 +249,7 @@ void Tappending_file::close() { close_file(std::exchange(fp, nullptr)); }
 void Tappending_file::take_back() noexcept {
   if (!file || !is_regular) return;
   if (is_new)
-    unlink(name.c_str());
+    unlink(created.c_str());
   else
     std::ignore = ftruncate(file.get(), old_size);
 }

@@ -96,7 +96,8 @@ class Tappending_file {
 
   std::string name;
   FILE* fp = nullptr;
-  Tdescriptor file;  // outlives the stream, to cut the file back
+  Tdescriptor file;     // outlives the stream, to cut the file back
+  std::string created;  // the file that was made for the stream, where a link led; empty if it was there
   bool is_new = false;
   bool is_regular = false;
   off_t old_size = 0;

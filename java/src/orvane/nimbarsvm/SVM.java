@@ -37,7 +37,10 @@ public final class SVM {
   /** Options for hosts that use no keys: for classification if the solver type is 2, and otherwise for regression. */
   public static native String default_params(int stage, int solverType);
 
-  /** Searches the grid. Returns a block with one row per fold and grid point, or null on failure. */
+  /**
+   * Searches the grid. Returns a block with one row per fold and grid point of each cell that holds samples, or null on
+   * failure.
+   */
   public static native double[] svm_train(int handle, String[] arguments);
 
   /** Makes the decision functions. Returns a block with one row per selected grid point, or null on failure. */
