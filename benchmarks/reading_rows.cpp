@@ -66,17 +66,18 @@ void measure_reading(const Toptions& options) {
          "ns");
 
   const Tdataset samples = samples_of_size(options.sized(100000));
-  const std::size_t numbers = std::size_t{samples.size()} * (samples.dim() + 1);
+  const unsigned dim = samples.dim();
+  const std::size_t numbers = std::size_t{samples.size()} * (dim + 1);
   report("samples with all digits, per number",
          nanoseconds_per_number(
              options, numbers,
              [&](FILE* fp) {
-               for (unsigned i = 0; i < samples.size(); i++)
-                 samples[i].write_to_file(fp, CSV, samples.dim(), Tdigits::exact);
+               for (unsigned i = 0; i < samples.size(); i++) samples[i].write_to_file(fp, CSV, dim, Tdigits::exact);
              },
              [&](FILE* fp) {
-               unsigned dim = samples.dim();
-               for (unsigned i = 0; i < samples.size(); i++) Tsample().read_from_file(fp, CSV, dim);
+               unsigned read_dim = dim;
+               for (unsigned i = 0; i < samples.size(); i++)
+                 Tsample().read_from_file(fp, CSV, read_dim);
              }),
          "ns");
 }

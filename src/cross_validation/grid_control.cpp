@@ -105,7 +105,7 @@ void Tgrid_control::scale_endpoints(const Tfold_control& fold_control, unsigned 
 }
 
 void Tgrid_control::read_from_file(FILE* fp) {
-  visit_record(*this, Trecord_reader{fp});
+  visit_record(*this, Trecord_reader{fp, number_form});
   const bool can_be_sorted = std::ranges::none_of(lambda_list, [](double value) { return std::isnan(value); });
   // What was read as the steps of an axis is the number of its points, which a list in force must have.
   const bool lists_are_counted = gammas() == gamma_steps && weights() == weight_steps && lambdas() == lambda_steps;

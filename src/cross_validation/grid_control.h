@@ -73,7 +73,8 @@ struct Tgrid_control {
           self.min_weight, self.max_weight, self.weight_list);
     visit(self.scale_lambda, self.interpret_as_C, self.scale_gamma, line_end);
   }
-  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, tiny_in_record}); }
+  static constexpr Tnumber_form number_form{.exact_below = tiny_in_record};
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
   void read_from_file(FILE* fp);
 
  private:

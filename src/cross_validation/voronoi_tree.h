@@ -27,8 +27,9 @@ struct Tvoronoi_by_tree_node {
   static void visit_record(Self& self, Visit visit) {
     visit(line_end, self.cover, self.cell_numbers, self.squared_radii);
   }
-  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, tiny_in_record}); }
-  void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+  static constexpr Tnumber_form number_form{.exact_below = tiny_in_record};
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
+  void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp, number_form}); }
 };
 
 // Voronoi cells within Voronoi cells. The nodes lie side by side in one vector and nothing recurses, so a tree may have

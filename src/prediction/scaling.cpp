@@ -42,12 +42,18 @@ bool Tscaling::is_same_as(const Tscaling& other) const {
          std::ranges::equal(translate, other.translate, same_shift);
 }
 
+namespace {
+
+// A coordinate with a wide range has a small factor, whose rounding error is multiplied by that range.
+constexpr Tnumber_form factor_form{.exact_below = 1e-3};
+
+}  // namespace
+
 void Tscaling::write_to_file(FILE* fp, bool flag_ends_line) const {
   file_write(fp, data_scaled);
   if (flag_ends_line) file_write_eol(fp);
   if (!data_scaled) return;
-  // A coordinate with a wide range has a small factor, whose rounding error is multiplied by that range.
-  Trecord_writer{fp, 1e-3}(scale);
+  Trecord_writer{fp, factor_form}(scale);
   file_write(fp, translate);
 }
 
@@ -56,7 +62,7 @@ void Tscaling::read_from_file(FILE* fp, bool flag_ends_line) {
   file_read(fp, data_scaled);
   if (flag_ends_line) file_read_line_end(fp);
   if (!data_scaled) return;
-  file_read(fp, scale);
+  Trecord_reader{fp, factor_form}(scale);
   file_read(fp, translate);
   check_file_content(all_finite(scale) && all_finite(translate), fp);
 }

@@ -107,7 +107,7 @@ TEST(Config, ReadingRestoresExactlyWhatWasWritten) {
 TEST(Config, AFailedReadLeavesTheStoreAsItWas) {
   Tconfig config = with({{"SCENARIO", "QT"}});
   const std::string before = record_of(config);
-  for (const char* record : {"", "many", "4000000000 \n\"A\" \"1\" \n", "1 \n\"A\" \"1"})
+  for (const char* record : {"", "many", "-294967296 \n\"A\" \"1\" \n", "1 \n\"A\" \"1"})
     EXPECT_TRUE(is_corrupted(record, [&](FILE* fp) { config.read_from_file(fp); })) << record;
   EXPECT_EQ(record_of(config), before);
 }

@@ -174,7 +174,7 @@ TEST_F(SolutionFiles, FailedReadingChangesNothing) {
                                            whole.substr(0, whole.find("\"FOLDS\"")),
                                            whole.substr(0, whole.rfind("5 \n")),
                                            whole.substr(0, whole.size() - 2),
-                                           whole.substr(0, whole.rfind("5 \n")) + "4000000000 \n12345\n",
+                                           whole.substr(0, whole.rfind("5 \n")) + "-294967296 \n12345\n",
                                            whole + "6"};
   // Each count one too small: that of the folds, which follows the 30 samples and the scaling flag, and that of the
   // configuration entries, whose line comes before the first entry.
@@ -198,6 +198,37 @@ TEST_F(SolutionFiles, FailedReadingChangesNothing) {
     }
   }
   EXPECT_EQ(Tmodel(wave, "LS").handle, other.handle + 1);
+  EXPECT_EQ(model.get("NOTE"), "kept as it is");
+  EXPECT_LT(model.test(wave).errors[0][0], 0.05);
+}
+
+// A number ends at white space. So a file cut inside its last coefficient, which would lose the configuration and the
+// caller's bytes behind it, and two numbers whose blanks were lost do not pass for others.
+TEST_F(SolutionFiles, RefusesANumberThatWasCutOrRunTogetherWithTheNext) {
+  for (const std::string name : {"damaged.fsol", "damaged.sol"}) {
+    const std::string whole = store(model, name);
+    const std::size_t last_coefficient = whole.rfind(':', whole.find("\"ADAPTIVE_SEARCH\"")) + 1;
+    const std::size_t length = whole.find(' ', last_coefficient) - last_coefficient;
+    ASSERT_GT(length, 16u) << whole.substr(last_coefficient, length);
+    std::vector<std::string> damaged;
+    for (std::size_t kept = 1; kept < length; kept++) damaged.push_back(whole.substr(0, last_coefficient + kept));
+    // The first two errors of the first decision function.
+    const std::size_t first_error = whole.find("\"\" ") + 3;
+    const std::size_t blanks = whole.find(' ', first_error);
+    ASSERT_EQ(whole.substr(blanks, 3).find_first_not_of(' '), 2u);
+    damaged.push_back(whole.substr(0, blanks) + whole.substr(blanks + 2));
+
+    for (const std::string& content : damaged) {
+      folder.write(name, content);
+      for (const int handle : {0, model.handle}) {
+        if (handle == 0 && !name.ends_with(".fsol")) continue;
+        const auto read = [&] {
+          EXPECT_EQ(nimbar_svm_read_solution(handle, folder.path(name).c_str(), nullptr, nullptr), -1);
+        };
+        EXPECT_TRUE(contains(output_of(read), name + "' is corrupted.")) << content.substr(content.size() - 40);
+      }
+    }
+  }
   EXPECT_EQ(model.get("NOTE"), "kept as it is");
   EXPECT_LT(model.test(wave).errors[0][0], 0.05);
 }

@@ -305,15 +305,15 @@ TEST_F(RunFiles, AReadThatFailsLeavesTheObjectAsItWas) {
   Tmodel model(training_set, plain);
   const std::vector<double> expected = model.predict(test_set);
 
-  std::vector<std::string> damaged = {"0 2 \n", "4000000000 2 \n1, 2, 3\n", "1 4000000000 \n1, 2, 3\n",
-                                      "1 1 \n1, 2\n1 \n1\nnan \n1\n0 \n"};
+  std::vector<std::string> damaged = {"0 2 \n", "-294967296 2 \n1, 2, 3\n", "1 -294967296 \n1, 2, 3\n",
+                                      "1 1 \n1, 2\n1 \n1\nnan \n1\n0.000000000000000 \n"};
   for (unsigned tenths = 0; tenths < 10; tenths++) damaged.push_back(full.substr(0, full.size() * tenths / 10));
   for (const std::string& content : damaged) {
     folder.write("damaged.fsol", content);
     EXPECT_TRUE(contains(error_of([&] { read(model, "damaged.fsol"); }), "is corrupted"));
   }
   EXPECT_TRUE(contains(error_of([&] { read(model, "other.sol"); }), "of a dataset of size 90"));
-  folder.write("flat.sol", "1 \n1\n2 \n1\n0 \n");
+  folder.write("flat.sol", "1 \n1\n2.000000000000000 \n1\n0.000000000000000 \n");
   EXPECT_TRUE(contains(error_of([&] { read(model, "flat.sol"); }), "dimension 2 by scale and translate vectors"));
 
   EXPECT_EQ(model.predict(test_set), expected);

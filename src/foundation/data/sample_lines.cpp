@@ -52,7 +52,7 @@ class Tline_reader {
   double number() const {
     double value = 0.0;
     file_skip_white_space(fp);
-    file_read(fp, value);
+    file_read_free(fp, value);
     return value;
   }
 
@@ -67,7 +67,7 @@ class Tline_reader {
     double value = 0.0;
     begin_value();
     file_skip_white_space(fp);
-    file_read(fp, index, value);
+    file_read_free(fp, index, value);
     require(index <= INT_MAX);  // a larger one was negative in the file
     if (index <= dim_so_far) exit_on_file_error(FILE_INDICES_NOT_INCREASING, fp);
     return {index - 1, value};

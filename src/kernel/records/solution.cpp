@@ -8,6 +8,8 @@ namespace nimbar {
 
 namespace {
 
+constexpr Tnumber_form weights_form{.exact_below = tiny_in_record};
+
 template <class Self, class Tsize, class Visit>
 void visit_record(Self& self, Tsize& size, Visit visit, Visit visit_weights) {
   visit(self.offset, self.clipp_value);
@@ -44,16 +46,14 @@ void Tsolution::write_to_file(FILE* fp) const { write_scalars(Trecord_writer{fp}
 // The class weights keep their size whatever the labels are. Where the other values are written with all their digits
 // for tiny labels, the weights get these only if they are tiny themselves.
 void Tsolution::write_scalars(const Trecord_writer& write) const {
-  const Trecord_writer write_weights{.fp = write.fp, .exact_below = std::min(write.exact_below, tiny_in_record)};
-  visit_record(*this, size_, write, write_weights);
+  visit_record(*this, size_, write, write.in(write.form.at_most(weights_form)));
 }
 
-void Tsolution::read_from_file(FILE* fp) { resize(read_scalars(fp)); }
+void Tsolution::read_from_file(FILE* fp) { resize(read_scalars(Trecord_reader{fp})); }
 
-unsigned Tsolution::read_scalars(FILE* fp) {
+unsigned Tsolution::read_scalars(const Trecord_reader& read) {
   unsigned announced_size = size_;
-  const Trecord_reader read{fp};
-  visit_record(*this, announced_size, read, read);
+  visit_record(*this, announced_size, read, read.in(read.form.at_most(weights_form)));
   return announced_size;
 }
 

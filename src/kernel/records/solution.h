@@ -5,6 +5,7 @@
 namespace nimbar {
 
 struct Trecord_writer;
+struct Trecord_reader;
 
 // The result of one solve, without its support vectors.
 class Tsolution {
@@ -38,7 +39,7 @@ class Tsolution {
  protected:
   void write_scalars(const Trecord_writer& write) const;
   // Reads the line, but only returns the size that it announces.
-  unsigned read_scalars(FILE* fp);
+  unsigned read_scalars(const Trecord_reader& read);
 
  private:
   unsigned size_ = 0;

@@ -25,6 +25,9 @@ bool has_tiny_values(const Tsvm_solution& solution) {
   return largest < tiny_in_record || (solution.clipp_value > 0.0 && solution.clipp_value < tiny_in_record);
 }
 
+// The form of a solution for tiny labels. The reader takes it for any solution.
+constexpr Tnumber_form tiny_values_form{.exact_below = 1.0};
+
 }  // namespace
 
 Tsvm_solution::Tsvm_solution(const Tsvm_solution& source) : Tsolution(source) { *this = source; }
@@ -84,7 +87,7 @@ void Tsvm_solution::reserve(unsigned new_capacity) {
 void Tsvm_solution::write_to_file(FILE* fp) const {
   if (fp == nullptr) return;
 
-  const Trecord_writer write{.fp = fp, .exact_below = has_tiny_values(*this) ? 1.0 : 0.0};
+  const Trecord_writer write{fp, has_tiny_values(*this) ? tiny_values_form : Tnumber_form{}};
   write_scalars(write);
   for (unsigned j = 0; j < size(); j++) {
     file_write(fp, sample_number.empty() ? 0U : sample_number[j], ":");
@@ -98,11 +101,11 @@ void Tsvm_solution::write_to_file(FILE* fp) const {
 void Tsvm_solution::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
 
-  const unsigned announced_size = read_scalars(fp);
+  const unsigned announced_size = read_scalars(Trecord_reader{fp, tiny_values_form});
   resize(0);
   for (unsigned j = 0; j < announced_size; j++) {
     resize(j + 1);
-    file_read(fp, sample_number[j], coefficient[j]);
+    file_read(fp, sample_number[j], coefficient[j], tiny_values_form);
   }
   file_read_line_end(fp);
   sample_number.shrink_to_fit();
