@@ -77,7 +77,7 @@ void measure_reading(const Toptions& options) {
              [&](FILE* fp) {
                unsigned read_dim = dim;
                for (unsigned i = 0; i < samples.size(); i++)
-                 Tsample().read_from_file(fp, CSV, read_dim);
+                 Tsample().read_from_file(fp, CSV, read_dim, Tdigits::exact);
              }),
          "ns");
 }

@@ -186,10 +186,14 @@ TEST_F(SolutionFiles, FailedReadingChangesNothing) {
   const int count = std::stoi(whole.substr(entries));
   broken_files.push_back(whole.substr(0, entries) + std::to_string(count - 1) + whole.substr(whole.find(' ', entries)));
   broken_files.push_back(whole.substr(0, entries) + "\n" + whole.substr(entries));
-  // The reader of data files would pass over an empty line between the samples, or a line of quoted names.
+  // The reader of data files would pass over an empty line between the samples, or a line of quoted names, and take
+  // other separators than the one written, or a line end after it.
   const std::size_t second_sample = whole.find('\n', whole.find('\n') + 1) + 1;
   for (const char* inserted : {"\n", "\"x\",\"y\"\n"})
     broken_files.push_back(whole.substr(0, second_sample) + inserted + whole.substr(second_sample));
+  const std::size_t comma = whole.find(", ", second_sample);
+  for (const char* separator : {";", ",\n", " "})
+    broken_files.push_back(whole.substr(0, comma) + separator + whole.substr(comma + 2));
   for (const std::string& content : broken_files) {
     const std::string name = folder.write("broken.fsol", content);
     for (const int handle : {0, model.handle}) {
