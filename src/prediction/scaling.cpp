@@ -49,21 +49,22 @@ constexpr Tnumber_form factor_form{.exact_below = 1e-3};
 
 }  // namespace
 
+template <class Self, class Visit>
+void Tscaling::visit_record(Self& self, bool flag_ends_line, Visit visit) {
+  visit(self.data_scaled);
+  if (flag_ends_line) visit(line_end);
+  if (!self.data_scaled) return;
+  visit.in(factor_form)(self.scale);
+  visit(self.translate);
+}
+
 void Tscaling::write_to_file(FILE* fp, bool flag_ends_line) const {
-  file_write(fp, data_scaled);
-  if (flag_ends_line) file_write_eol(fp);
-  if (!data_scaled) return;
-  Trecord_writer{fp, factor_form}(scale);
-  file_write(fp, translate);
+  visit_record(*this, flag_ends_line, Trecord_writer{fp});
 }
 
 void Tscaling::read_from_file(FILE* fp, bool flag_ends_line) {
   *this = {};
-  file_read(fp, data_scaled);
-  if (flag_ends_line) file_read_line_end(fp);
-  if (!data_scaled) return;
-  Trecord_reader{fp, factor_form}(scale);
-  file_read(fp, translate);
+  visit_record(*this, flag_ends_line, Trecord_reader{fp});
   check_file_content(all_finite(scale) && all_finite(translate), fp);
 }
 

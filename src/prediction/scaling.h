@@ -28,6 +28,9 @@ class Tscaling {
   void read_from_file(FILE* fp, bool flag_ends_line);
 
  private:
+  template <class Self, class Visit>
+  static void visit_record(Self& self, bool flag_ends_line, Visit visit);
+
   bool data_scaled = false;
   std::vector<double> scale;
   std::vector<double> translate;
