@@ -64,6 +64,7 @@ TEST(VoronoiTree, RefusesRecordsThatADescentCouldLeave) {
            "2 0 0 \n2 \n0 1 \n2 \n0 -1 \n2\n1.000000000000000 1.000000000000000 \n",   // a leaf without a cell
            "1 1 \n1 \n0 \n1 \n-1 \n1\n1.000000000000000 \n0 \n0 \n0 \n0 \n",           // a child without slots
            "-294967296 1 1",
+           "2 0 2 \n2 \n0 1 \n2 \n0 1 \n2\n1.000000000000000 1.000000000000000 \n",  // a flag that is no bool
            "2 0 0 \n2 \n0 1 \n2 \n0 1 \n2\n1.000000000000000 1.000000000000000 1.000000000000000 \n",  // a radius too
                                                                                                        // many
        })
