@@ -32,6 +32,7 @@ constexpr Trow all_rows[] = {
     {"tasks", "train and select, MC, 26 classes, scaled (*)", measure_tasks},
     {"processes", "the search beside other searches (*)", measure_processes},
     {"busy", "the search while half of the cores are busy (*)", measure_busy_machine},
+    {"read", "reading the numbers of run files", measure_reading},
 };
 
 void print_usage() {

@@ -39,4 +39,6 @@ void measure_busy_machine(const Toptions& options);
 void measure_test(const Toptions& options);
 void measure_test_in_cells(const Toptions& options);
 
+void measure_reading(const Toptions& options);
+
 }  // namespace nimbar::bench

@@ -124,7 +124,7 @@ bool Tgrid_control::has_sound_weights() const {
 }
 
 void Tgrid_control::read_from_file(FILE* fp) {
-  visit_record(*this, Trecord_reader{fp});
+  visit_record(*this, Trecord_reader{fp, number_form});
   // What was read as the steps of an axis is the number of its points, which a list in force must have.
   const bool lists_are_counted = gammas() == gamma_steps && weights() == weight_steps && lambdas() == lambda_steps;
   check_file_content(has_points() && lists_are_counted, fp);

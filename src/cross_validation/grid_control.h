@@ -77,7 +77,10 @@ struct Tgrid_control {
           self.min_weight, self.max_weight, self.weight_list);
     visit(self.scale_lambda, self.interpret_as_C, self.scale_gamma, line_end);
   }
-  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, tiny_in_record}); }
+  // A selection from files makes the points again from these settings, and they must be the very points that the
+  // training run logged.
+  static constexpr Tnumber_form number_form = exact_form;
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
   void read_from_file(FILE* fp);
 
  private:

@@ -1,6 +1,7 @@
 #include "cross_validation/voronoi_tree.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "foundation/console.h"
 #include "foundation/io/file.h"
@@ -72,20 +73,27 @@ bool Tvoronoi_tree::has_same_centres_as(const Tvoronoi_tree& other) const {
   });
 }
 
-void Tvoronoi_tree::write_to_file(FILE* fp) const {
-  traverse([&](unsigned place) {
-    file_write(fp, static_cast<unsigned>(nodes[place].children.size()));
-    for (const unsigned child : nodes[place].children) file_write(fp, child != no_child);
-    nodes[place].write_to_file(fp);
+template <class Self, class Visit>
+void Tvoronoi_tree::visit_record(Self& self, Visit visit) {
+  self.traverse([&](unsigned place) {
+    visit(self.nodes[place]);
+    if constexpr (!std::is_const_v<Self>) self.place_children(place);
   });
 }
+
+void Tvoronoi_tree::place_children(unsigned place) {
+  for (unsigned slot = 0; slot < nodes[place].children.size(); slot++)
+    if (nodes[place].children[slot] == Tvoronoi_by_tree_node::unplaced_child) add_child(place, slot);
+}
+
+void Tvoronoi_tree::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
 
 // Only a root may be without slots, and the cell numbers must be those that the shape of the tree gives.
 void Tvoronoi_tree::read_from_file(FILE* fp) {
   clear();
+  visit_record(*this, Trecord_reader{fp});
   unsigned count = 0;
   traverse([&](unsigned place) {
-    read_node(fp, place);
     const Tvoronoi_by_tree_node& current = nodes[place];
     const std::size_t slots = current.children.size();
     check_file_content(slots > 0 || place == root, fp);
@@ -93,19 +101,6 @@ void Tvoronoi_tree::read_from_file(FILE* fp) {
     check_file_content(current.cell_numbers == number_slots(place, count), fp);
     check_file_content(std::ranges::all_of(current.squared_radii, is_squared_distance), fp);
   });
-}
-
-// The count of the slots and their flags share one line.
-void Tvoronoi_tree::read_node(FILE* fp, unsigned place) {
-  unsigned slots = 0;
-  file_read(fp, slots);
-  std::vector<unsigned> child_flags;
-  while (child_flags.size() < slots) file_read(fp, child_flags.emplace_back());
-  nodes[place].read_from_file(fp);
-
-  nodes[place].children.assign(child_flags.size(), no_child);
-  for (unsigned slot = 0; slot < child_flags.size(); slot++)
-    if (child_flags[slot] == 1) add_child(place, slot);
 }
 
 void Tvoronoi_tree::load_centres(const Tdataset& training_data) {

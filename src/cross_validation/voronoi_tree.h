@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -12,7 +13,31 @@ namespace nimbar {
 // One cover, with a slot for each of its centres. The Voronoi cell of a centre is either divided further by a child
 // node, or it is a cell of the task: a leaf slot.
 struct Tvoronoi_by_tree_node {
-  static constexpr unsigned no_child = 0;  // the place of the root, which is nobody's child
+  static constexpr unsigned no_child = 0;               // the place of the root, which is nobody's child
+  static constexpr unsigned unplaced_child = UINT_MAX;  // read, but not yet given its place by the tree
+
+  // The number of slots and, slot by slot, whether a child divides it, all on one line.
+  template <class Tchildren>
+  struct Tslots {
+    Tchildren& children;
+
+    void write_to_file(FILE* fp) const {
+      const Trecord_writer write{fp};
+      write(static_cast<unsigned>(children.size()));
+      for (const unsigned child : children) write(child != no_child);
+    }
+    // The list grows with the flags that are read.
+    void read_from_file(FILE* fp) const {
+      unsigned count = 0;
+      file_read(fp, count);
+      children.clear();
+      while (children.size() < count) {
+        bool has_child = false;
+        file_read(fp, has_child);
+        children.push_back(has_child ? unplaced_child : no_child);
+      }
+    }
+  };
 
   Tsubset_info cover;            // the centres, by their numbers in the training data
   Tsample_blocks cover_dataset;  // the same as samples
@@ -25,10 +50,11 @@ struct Tvoronoi_by_tree_node {
 
   template <class Self, class Visit>
   static void visit_record(Self& self, Visit visit) {
-    visit(line_end, self.cover, self.cell_numbers, self.squared_radii);
+    visit(Tslots{self.children}, line_end, self.cover, self.cell_numbers, self.squared_radii);
   }
-  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, tiny_in_record}); }
-  void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+  static constexpr Tnumber_form number_form{.exact_below = tiny_in_record};
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
+  void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp, number_form}); }
 };
 
 // Voronoi cells within Voronoi cells. The nodes lie side by side in one vector and nothing recurses, so a tree may have
@@ -63,12 +89,15 @@ class Tvoronoi_tree {
   void load_centres(const Tdataset& training_data);
 
  private:
+  // The nodes one after the other, in the order of the traversal.
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit);
   // Calls visit(place) for every node. It may give the node its children.
   template <class Tvisit>
   void traverse(Tvisit visit) const;
   // The cell numbers of a node's slots, if `count` leaf slots come before it. Adds its own to `count`.
   std::vector<int> number_slots(unsigned place, unsigned& count) const;
-  void read_node(FILE* fp, unsigned place);
+  void place_children(unsigned place);
 
   std::vector<Tvoronoi_by_tree_node> nodes = std::vector<Tvoronoi_by_tree_node>(1);
 };

@@ -15,6 +15,9 @@ namespace nimbar {
 
 namespace {
 
+// The radii of small cells keep all their digits.
+constexpr Tnumber_form number_form{.exact_below = tiny_in_record};
+
 // A value that the record repeats. The reader knows it already, and refuses any other.
 template <class Tvalue>
 struct Tknown {
@@ -61,7 +64,7 @@ void Tworking_set_manager::visit_cells_and_labels(const Ttasks& tasks, bool clas
 }
 
 void Tworking_set_manager::write_to_file(FILE* fp) const {
-  const Trecord_writer write{fp, tiny_in_record};
+  const Trecord_writer write{fp, number_form};
   write(working_set_control, cells_are_partition(), is_tree_based());
   visit_list(tasks, &Ttask::working_set, write);
   visit_cells_and_labels(tasks, working_set_control.classification, write);
@@ -74,7 +77,7 @@ void Tworking_set_manager::read_from_file(FILE* fp, const Tdataset& data) {
 
   bool cells_form_partition = false;
   bool tree_based = false;
-  Trecord_reader{fp}(stored.working_set_control, cells_form_partition, tree_based);
+  Trecord_reader{fp, number_form}(stored.working_set_control, cells_form_partition, tree_based);
   stored.check_data_have_classes();
   stored.read_tasks(fp);
   check_file_content(cells_form_partition == stored.cells_are_partition() && tree_based == stored.is_tree_based(), fp);
@@ -91,7 +94,7 @@ void Tworking_set_manager::read_tasks(FILE* fp) {
   std::vector<std::shared_ptr<Ttask>> stored;
   for (Tsubset_info& working_set : working_sets)
     stored.emplace_back(std::make_shared<Ttask>())->working_set = std::move(working_set);
-  visit_cells_and_labels(stored, working_set_control.classification, Trecord_reader{fp});
+  visit_cells_and_labels(stored, working_set_control.classification, Trecord_reader{fp, number_form});
 
   for (const std::shared_ptr<Ttask>& task : stored) {
     check_file_content(has_fitting_lists(*task), fp);

@@ -15,11 +15,23 @@ void check_support_vectors(const Tsvm_decision_function& function, const Tdatase
   for (const unsigned SV : function.support_vectors()) training_data.sample(SV);
 }
 
-Tsvm_decision_function read_function(FILE* fp, const Tdataset& training_data) {
-  Tsvm_decision_function function;
-  function.read_from_file(fp);
-  for (const unsigned SV : function.support_vectors()) check_file_content(SV < training_data.size(), fp);
-  return function;
+// The division into tasks and cells is read against the training data that it was made for.
+template <class Tdivision>
+struct Tdivision_of {
+  Tdivision& division;
+  const Tdataset& training_data;
+
+  void write_to_file(FILE* fp) const { division.write_to_file(fp); }
+  void read_from_file(FILE* fp) const { division.read_from_file(fp, training_data); }
+};
+
+// The number of folds, the division, and then the functions, task by task, cell by cell and fold by fold.
+template <class Tfolds, class Tdivision, class Tfunctions, class Visit>
+void visit_record(Tfolds& folds, Tdivision& division, Tfunctions& functions, const Tdataset& training_data,
+                  Visit visit) {
+  visit(folds, Tdivision_of{division, training_data});
+  const std::size_t count = std::size_t{folds} * division.total_number_of_working_sets();
+  for (std::size_t k = 0; k < count; k++) visit(element_at(functions, k));
 }
 
 }  // namespace
@@ -152,22 +164,17 @@ void Tdecision_function_manager::check_integrity() const {
 void Tdecision_function_manager::write_to_file(FILE* fp) const {
   if (decision_functions.empty())
     flush_exit(ERROR_DATA_STRUCTURE, "Trying to write empty decision function manager to file.");
-
-  const Trecord_writer write{fp};
-  write(number_of_folds_, working_set_manager);
-  for (const Tsvm_decision_function& function : decision_functions) write(function);
+  visit_record(number_of_folds_, working_set_manager, decision_functions, training_set, Trecord_writer{fp});
 }
 
 void Tdecision_function_manager::read_from_file(FILE* fp, const Tdataset& training_data) {
   unsigned folds = 0;
-  file_read(fp, folds);
-  check_file_content(folds > 0, fp);
   Tworking_set_manager division;
-  division.read_from_file(fp, training_data);
-
-  const std::size_t count = std::size_t{folds} * division.total_number_of_working_sets();
   std::vector<Tsvm_decision_function> functions;
-  while (functions.size() < count) functions.push_back(read_function(fp, training_data));
+  visit_record(folds, division, functions, training_data, Trecord_reader{fp});
+  check_file_content(folds > 0, fp);
+  for (const Tsvm_decision_function& function : functions)
+    for (const unsigned SV : function.support_vectors()) check_file_content(SV < training_data.size(), fp);
   assign(std::move(division), training_data, folds, std::move(functions));
 }
 

@@ -44,22 +44,29 @@ bool Tscaling::is_same_as(const Tscaling& other) const {
          std::ranges::equal(translate, other.translate, same_shift);
 }
 
+namespace {
+
+// A test sample must pass through the very scaling that the training samples of a full file went through, or one on
+// the rim of a region may fall out of it.
+constexpr Tnumber_form scaling_form = exact_form;
+
+}  // namespace
+
+template <class Self, class Visit>
+void Tscaling::visit_record(Self& self, bool flag_ends_line, Visit visit) {
+  visit(self.data_scaled);
+  if (flag_ends_line) visit(line_end);
+  if (!self.data_scaled) return;
+  visit.in(scaling_form)(self.scale, self.translate);
+}
+
 void Tscaling::write_to_file(FILE* fp, bool flag_ends_line) const {
-  file_write(fp, data_scaled);
-  if (flag_ends_line) file_write_eol(fp);
-  if (!data_scaled) return;
-  // A test sample must pass through the very scaling that the training samples of a full file went through, or one on
-  // the rim of a region may fall out of it. So any value that 15 decimals would change keeps all its digits.
-  Trecord_writer{fp, std::numeric_limits<double>::infinity()}(scale, translate);
+  visit_record(*this, flag_ends_line, Trecord_writer{fp});
 }
 
 void Tscaling::read_from_file(FILE* fp, bool flag_ends_line) {
   *this = {};
-  file_read(fp, data_scaled);
-  if (flag_ends_line) file_read_line_end(fp);
-  if (!data_scaled) return;
-  file_read(fp, scale);
-  file_read(fp, translate);
+  visit_record(*this, flag_ends_line, Trecord_reader{fp});
   check_file_content(has_sound_values(), fp);
 }
 

@@ -28,6 +28,8 @@ class Tscaling {
   void read_from_file(FILE* fp, bool flag_ends_line);
 
  private:
+  template <class Self, class Visit>
+  static void visit_record(Self& self, bool flag_ends_line, Visit visit);
   // As `onto_unit_cube` makes them: factors that are positive and finite, and finite shifts.
   bool has_sound_values() const;
 

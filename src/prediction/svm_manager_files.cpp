@@ -34,8 +34,8 @@ void write_samples(FILE* fp, const Ttraining_data& data) {
     data.samples()[i].write_to_file(fp, CSV, data.dim(), Tdigits::exact);
 }
 
-// Each sample on the line after the one before. The reader of data files would pass over empty lines and lines of
-// quoted names, which are not written here.
+// Each sample on the line after the one before, as it is written: the reader of data files would pass over empty lines
+// and lines of quoted names, and take other numbers and separators.
 Tdataset read_samples(FILE* fp) {
   unsigned size = 0;
   unsigned dim = 0;
@@ -44,11 +44,8 @@ Tdataset read_samples(FILE* fp) {
   Tdataset samples;
   samples.enforce_ownership();
   for (unsigned i = 0; i < size; i++) {
-    const int first = std::getc(fp);
-    check_file_content(first == '-' || (first >= '0' && first <= '9'), fp);
-    std::ungetc(first, fp);
     Tsample sample;
-    check_file_content(sample.read_from_file(fp, CSV, dim) == SAMPLE_READ, fp);
+    check_file_content(sample.read_from_file(fp, CSV, dim, Tdigits::exact) == SAMPLE_READ, fp);
     sample.number = i;
     samples.push_back(std::move(sample));
   }

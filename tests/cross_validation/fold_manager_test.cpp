@@ -134,9 +134,20 @@ TEST(FoldManager, ReadsItsRecordBack) {
 }
 
 TEST(FoldManager, RefusesRecordsOutsideTheirRanges) {
-  for (const char* record : {"2 2 1 -1 -1  2  1 4", "2 2 1 -1 -1  2  0 1", "2 6 1 -1 -1  2  1 2", "0 2 1 -1 -1  2  1 1",
-                             "2 2 7 -1 -1  2  1 2", "2 2 nan -1 -1  2  1 2", "2 2 1 -1 -1  4000000000  1 2"})
-    EXPECT_TRUE(is_corrupted(record, [](FILE* fp) { Tfold_manager().read_from_file(fp, samples(2)); })) << record;
+  const auto record = [](const std::string& folds_and_kind, const std::string& fraction, const std::string& count,
+                         const std::string& affiliation) {
+    return folds_and_kind + " " + fraction + "  -1.000000000000000  -1 \n" + count + " \n" + affiliation + " \n";
+  };
+  const std::string one = "1.000000000000000";
+  const auto is_refused = [](const std::string& text) {
+    return is_corrupted(text, [](FILE* fp) { Tfold_manager().read_from_file(fp, samples(2)); });
+  };
+  EXPECT_FALSE(is_refused(record("2 2", one, "2", "1 2")));
+  for (const std::string& text :
+       {record("2 2", one, "2", "1 4"), record("2 2", one, "2", "0 1"), record("2 6", one, "2", "1 2"),
+        record("0 2", one, "2", "1 1"), record("2 2", "7.000000000000000", "2", "1 2"),
+        record("2 2", "nan", "2", "1 2"), record("2 2", one, "-294967296", "1 2")})
+    EXPECT_TRUE(is_refused(text)) << text;
 }
 
 }  // namespace

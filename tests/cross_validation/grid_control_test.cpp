@@ -144,9 +144,13 @@ TEST(GridControl, ReadsItsRecordBack) {
   const auto read = [](FILE* fp) { Tgrid_control().read_from_file(fp); };
   EXPECT_TRUE(is_corrupted("0 1 1 0  1 1 1 0  1 0 0 1 1 0  1 0 1", read));
   // A list of two gammas on an axis of three, and a single pair of weights in which no class counts.
-  EXPECT_TRUE(is_corrupted("7 0.001 0.1 0\n3 0.2 5 2\n3.0 0.5\n4 1 0 0.25 0.75 0\n0 0 1\n", read));
-  EXPECT_TRUE(is_corrupted("7 0.001 0.1 0\n2 0.2 5 0\n1 0 0 0 0 0\n0 0 1\n", read));
-  EXPECT_FALSE(is_corrupted("7 0.001 0.1 0\n2 0.2 5 0\n1 0 0 0 1 0\n0 0 1\n", read));
+  const std::string lambdas = "7 0.001000000000000 0.100000000000000 0\n";
+  const std::string gammas = "2 0.200000000000000 5.000000000000000 0\n";
+  EXPECT_TRUE(is_corrupted(lambdas + "3 0.200000000000000 5.000000000000000 2\n3.000000000000000 0.500000000000000\n" +
+                               "4 1 0 0.250000000000000 0.750000000000000 0\n0 0 1\n",
+                           read));
+  EXPECT_TRUE(is_corrupted(lambdas + gammas + "1 0 0 0.000000000000000 0.000000000000000 0\n0 0 1\n", read));
+  EXPECT_FALSE(is_corrupted(lambdas + gammas + "1 0 0 0.000000000000000 1.000000000000000 0\n0 0 1\n", read));
 }
 
 }  // namespace

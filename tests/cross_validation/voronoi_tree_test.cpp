@@ -56,15 +56,17 @@ TEST(VoronoiTree, AnyDepthFitsTheStack) {
 
 TEST(VoronoiTree, RefusesRecordsThatADescentCouldLeave) {
   const auto read = [](FILE* fp) { Tvoronoi_tree().read_from_file(fp); };
-  EXPECT_FALSE(is_corrupted("2 0 0 \n2 \n0 1 \n2 \n0 1 \n2 \n1 1 \n", read));
+  EXPECT_FALSE(is_corrupted("2 0 0 \n2 \n0 1 \n2 \n0 1 \n2\n1.000000000000000 1.000000000000000 \n", read));
   for (const char* record : {
-           "2 0 0 \n3 \n0 1 2 \n2 \n0 1 \n2 \n1 1 \n",         // a centre without a slot
-           "2 0 0 \n2 \n0 1 \n2 \n0 1 \n1 \n1 \n",             // a slot without a radius
-           "2 0 0 \n2 \n0 1 \n2 \n0 2 \n2 \n1 1 \n",           // a cell that does not exist
-           "2 0 0 \n2 \n0 1 \n2 \n0 -1 \n2 \n1 1 \n",          // a leaf without a cell
-           "1 1 \n1 \n0 \n1 \n-1 \n1 \n1 \n0 \n0 \n0 \n0 \n",  // a child without slots
-           "4000000000 1 1",
-           "2 0 0 \n2 \n0 1 \n2 \n0 1 \n2 \n1 1 1 \n",  // a radius too many
+           "2 0 0 \n3 \n0 1 2 \n2 \n0 1 \n2\n1.000000000000000 1.000000000000000 \n",  // a centre without a slot
+           "2 0 0 \n2 \n0 1 \n2 \n0 1 \n1\n1.000000000000000 \n",                      // a slot without a radius
+           "2 0 0 \n2 \n0 1 \n2 \n0 2 \n2\n1.000000000000000 1.000000000000000 \n",    // a cell that does not exist
+           "2 0 0 \n2 \n0 1 \n2 \n0 -1 \n2\n1.000000000000000 1.000000000000000 \n",   // a leaf without a cell
+           "1 1 \n1 \n0 \n1 \n-1 \n1\n1.000000000000000 \n0 \n0 \n0 \n0 \n",           // a child without slots
+           "-294967296 1 1",
+           "2 0 2 \n2 \n0 1 \n2 \n0 1 \n2\n1.000000000000000 1.000000000000000 \n",  // a flag that is no bool
+           "2 0 0 \n2 \n0 1 \n2 \n0 1 \n2\n1.000000000000000 1.000000000000000 1.000000000000000 \n",  // a radius too
+                                                                                                       // many
        })
     EXPECT_TRUE(is_corrupted(record, read)) << record;
 }

@@ -208,8 +208,8 @@ TEST_F(WorkingSetManager, TreesGrowUntilTheirCellsAreSmallEnough) {
 
 TEST_F(WorkingSetManager, RegionsComeSmallestFirstAndOutsidersGoToTheNearest) {
   const Tworking_set_manager manager = manager_from(
-      "0 0 1 0 5 1 1 0.5 3 1 0 0 1\n0 0  1 \n4 \n0 1 2 3 \n\n  1 \n2 \n3 \n0 1 2 \n2 \n2 3 \n\n\n"
-      "1 \n2 \n0 3 \n\n  1 2\n4.0 1.0 \n  0 \n0 \n0 \n0\n",
+      "0 0 1 0 5 1 1 0.500000000000000 3 1 0 0.000000000000000 1\n0 0  1 \n4 \n0 1 2 3 \n\n  1 \n2 \n3 \n0 1 2 \n2 "
+      "\n2 3 \n\n\n1 \n2 \n0 3 \n\n  1 2\n4.000000000000000 1.000000000000000 \n  0 \n0 \n0 \n0\n",
       line_with(Tlabels(4)));
   std::vector<unsigned> cells{0};
   for (const double x : {2.0, 9.0, -9.0}) manager.append_cells_of_sample(Tsample(Tpoint{x}, 0.0), 0, cells);
@@ -303,13 +303,18 @@ TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
                         "1 \n3 \n0 1 2 \n\n",
                         "1 \n2 \n2 \n0 1 \n1 \n2 \n\n\n",
                         "1 \n2 \n0 2 \n\n",
-                        "1 2\n1.0 1.0 \n",
+                        "1 2\n1.000000000000000 1.000000000000000 \n",
                         "0 \n0 \n0 \n0\n",
                         "2 \n2 4 \n"};
   const Trecord regions{"5", "0 0", voronoi[2], voronoi[3], voronoi[4], voronoi[5], voronoi[6], voronoi[7]};
-  const Trecord tree{
-      "6",       "1 1", voronoi[2], voronoi[3], "1 \n0 \n\n", voronoi[5], "2 0 0 \n2 \n0 2 \n2 \n0 1 \n2\n1 1 \n",
-      voronoi[7]};
+  const Trecord tree{"6",
+                     "1 1",
+                     voronoi[2],
+                     voronoi[3],
+                     "1 \n0 \n\n",
+                     voronoi[5],
+                     "2 0 0 \n2 \n0 2 \n2 \n0 1 \n2\n1.000000000000000 1.000000000000000 \n",
+                     voronoi[7]};
   const Trecord whole{"0",     "1 0",      voronoi[2], "1 \n1 \n3 \n0 1 2 \n\n\n", "1 \n1 \n0 \n\n",
                       "1 0\n", voronoi[6], voronoi[7]};
   const struct {
@@ -325,20 +330,22 @@ TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
        "Trying to access sample 3 in a dataset containing only 3 samples."},
       {voronoi, COVERS, "1 \n2 \n0 3 \n\n", "Trying to get sample number 3 of a dataset of size 3"},
       {voronoi, COVERS, "1 \n3 \n0 1 2 \n\n"},
-      {voronoi, RADII, "1 1\n1.0 \n"},
-      {voronoi, RADII, "1 2\n1.0 nan \n"},
+      {voronoi, RADII, "1 1\n1.000000000000000 \n"},
+      {voronoi, RADII, "1 2\n1.000000000000000 nan \n"},
       {voronoi, LABELS, "1 \n2 \n"},
       {voronoi, LABELS, "2 \n2 3 \n"},
       {regions, RADII, "1 0\n"},
-      {tree, TREES, "3 0 0 0 \n3 \n0 1 2 \n3 \n0 1 2 \n3\n1 1 1 \n"},
-      {tree, TREES, "2 0 0 \n2 \n0 3 \n2 \n0 1 \n2\n1 1 \n", "Trying to get sample number 3 of a dataset of size 3"},
+      {tree, TREES, "3 0 0 0 \n3 \n0 1 2 \n3 \n0 1 2 \n3\n1.000000000000000 1.000000000000000 1.000000000000000 \n"},
+      {tree, TREES, "2 0 0 \n2 \n0 3 \n2 \n0 1 \n2\n1.000000000000000 1.000000000000000 \n",
+       "Trying to get sample number 3 of a dataset of size 3"},
       {whole, CELLS, "1 \n0 \n\n"},
-      {whole, CELLS, "4000000000"},
+      {whole, CELLS, "-294967296"},
   };
 
   Tworking_set_manager manager;
   const auto error_of_reading = [&](const Trecord& fields) {
-    std::string text = "1 0 1 0 " + fields[METHOD] + " 1 1 0.5 2 1 0 0 1\n" + fields[FLAGS];
+    std::string text =
+        "1 0 1 0 " + fields[METHOD] + " 1 1 0.500000000000000 2 1 0 0.000000000000000 1\n" + fields[FLAGS];
     for (unsigned field = FLAGS + 1; field <= LABELS; field++) text += ' ' + fields[field];
     return error_of([&] { read_text(text, [&](FILE* fp) { manager.read_from_file(fp, line_with({4, 2, 4})); }); });
   };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "foundation/data/debug_print.h"
 #include "foundation/data/sample.h"
 #include "support/gzip.h"
@@ -112,6 +115,41 @@ TEST(SampleLines, BothStoragesWriteEveryFormat) {
     EXPECT_EQ(line_of(sample, LSV, 4), "-1 2:1.234567890000000  3:0.000000000000000  \n");
     EXPECT_EQ(line_of(sample, CSV, 3, Tdigits::exact), "-1, 0, 1.23456789, -1e-20\n");
     EXPECT_EQ(line_of(sample, LSV, 3, Tdigits::exact), "-1 2:1.23456789  3:-1e-20  \n");
+  }
+}
+
+// Where a model depends on its samples, the library writes them with all their digits, and reads back those lines: with
+// the blanks around their values and their line ends as hosts change them, but in no other form.
+TEST(SampleLines, ALineWithAllDigitsReadsBackAsWrittenAndAsNothingElse) {
+  Tsample dense({0.0, 1.23456789, -1e-20, 0.1 + 0.2}, -1.0);
+  dense.weight = 2.5;
+  for (const unsigned type : {CSV, WSV, UCI, NLA, LSV}) {
+    const Tsample written = type == LSV ? Tsample(dense, LSV) : dense;
+    const std::string line = line_of(written, type, 4, Tdigits::exact);
+    std::string spread;
+    for (const char c : line)
+      spread += c == ',' ? std::string(" ,\t") : c == '\n' ? std::string(" \r\n") : std::string(1, c);
+    for (const std::string& text : {line, spread}) {
+      Tsample read;
+      unsigned dim = 4;
+      read_text(text, [&](FILE* fp) { EXPECT_EQ(read.read_from_file(fp, type, dim, Tdigits::exact), SAMPLE_READ); });
+      for (unsigned i = 0; i < 4; i++) EXPECT_EQ(read.coord(i), dense.coord(i)) << text;
+      EXPECT_EQ(std::tuple(read.label, read.weight, read.labeled),
+                std::tuple(type == NLA ? 0.0 : -1.0, type == WSV ? 2.5 : 1.0, type != NLA))
+          << text;
+    }
+  }
+
+  const std::pair<unsigned, const char*> refused[] = {
+      {CSV, "0.5, 1, -2"},     {CSV, "0.5,\n1, -2\n"}, {CSV, "0.5\t1\t-2\n"},    {CSV, "0.5; 1; -2\n"},
+      {CSV, "0.5 1 -2\n"},     {CSV, "0.5, 1\n"},      {CSV, "0.5, 1, -2, 3\n"}, {CSV, "\"a\", 0.5, 1, -2\n"},
+      {CSV, "\n0.5, 1, -2\n"}, {CSV, "0.50, 1, -2\n"}, {CSV, "+0.5, 1, -2\n"},   {CSV, "0.5, 1, 0x1p1\n"},
+      {CSV, "0.5,, 1, -2\n"},  {CSV, "0.51, -2\n"},    {LSV, "1 2:0  \n"},       {LSV, "1, 2:0.5  \n"},
+      {LSV, "1 02:0.5  \n"},   {LSV, "1 2:0.5,\n"},
+  };
+  for (const auto& [type, text] : refused) {
+    unsigned dim = 2;
+    EXPECT_TRUE(is_corrupted(text, [&](FILE* fp) { Tsample().read_from_file(fp, type, dim, Tdigits::exact); })) << text;
   }
 }
 

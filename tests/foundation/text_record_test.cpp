@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "foundation/console.h"
 #include "foundation/number_text.h"
@@ -96,11 +101,97 @@ TEST(TextRecord, ExactDoublesReadBackAsTheyWere) {
     file_write_eol(fp);
   });
   std::vector<double> read_back(5000);
-  read_text(text, [&](FILE* fp) { file_read(fp, read_back); });
+  read_text(text, [&](FILE* fp) { Trecord_reader{fp, {.all_digits = true}}(read_back); });
   EXPECT_EQ(read_back, values);
 }
 
-TEST(TextRecord, ReadsDoublesAsScanfDoes) {
+// Whatever a record writes in any of its forms reads back: as the value itself where the writer kept all its digits,
+// and as the value that printf gives with 15 decimals otherwise.
+TEST(TextRecord, ReadsBackWhatEachFormWrites) {
+  std::vector<double> values = assorted_doubles();
+  values.insert(values.end(), {-1e-15, 5e-15, -0.0, 1e-300, 8.0, -7.999999999999999, 123456789.1, DBL_MAX, NAN, -NAN});
+  for (const Tnumber_form form : {Tnumber_form{}, {.exact_below = tiny_in_record}, {.exact_below = 1.0}}) {
+    std::vector<double> read_back;
+    read_text(written_by([&](FILE* fp) {
+                Trecord_writer{fp, form}(values);
+              }),
+              [&](FILE* fp) {
+                Trecord_reader{fp, form}(read_back);
+              });
+    ASSERT_EQ(read_back.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); i++) {
+      const double value = values[i];
+      const double rounded =
+          std::strtod(formatted("%.15f", std::abs(value) < smallest_in_record ? 0.0 : value).c_str(), nullptr);
+      if (std::isnan(value))
+        EXPECT_TRUE(std::isnan(read_back[i]) && std::signbit(read_back[i]) == std::signbit(value));
+      else if (std::abs(value) < form.exact_below && read_back[i] == value)
+        continue;
+      else
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(read_back[i]), std::bit_cast<std::uint64_t>(rounded)) << value;
+    }
+  }
+}
+
+// So neither two numbers whose blank was lost, nor a number that was cut short, nor one that a host or a person wrote
+// in another way, passes for some other number.
+TEST(TextRecord, ANumberHasTheFormOfItsWriterAndEndsWithIt) {
+  const struct {
+    Tnumber_form form;
+    std::vector<const char*> taken;
+    std::vector<const char*> refused;
+  } cases[] = {
+      {{},
+       {"1.005578419338937", "-1.500000000000000", "0.000000000000000", "-0.000000000000010",
+        "123456789.099999994039536", "nan", "-nan", "inf", "-inf"},
+       {"1.0055784193389371.011964647619741", "1e", "0x1p3", "1e999", "+1.000000000000000", "1", "0.25",
+        "1.00000000000000", "1.0000000000000000", "-0.000000000000000", "0.000000000000005", "01.000000000000000",
+        ".500000000000000", "123456789.123456789012345", "NAN", "infinity", "1.000000000000000x",
+        "1.000000000000000:", "1.000000000000000,"}},
+      {{.all_digits = true},
+       {"0.1", "-0", "1e-300", "5e-324", "123456.7", "nan", "-inf"},
+       {"0.10", "1.0", "+1", "1e", "1E-300", "1e999", "1e-999", "0x1p3", "1.234567e+05",
+        "0.1000000000000000055511151231257827"}},
+      {{.exact_below = tiny_in_record}, {"1e-20", "0.000000010000000"}, {"1e-08", "0.5", "5e-01"}},
+      {{.exact_below = 1.0}, {"-1.864157261145353", "-1e-20"}, {"-1", "-1.8641", "-0.5"}},
+  };
+  for (const auto& [form, taken, refused] : cases) {
+    for (const char* text : taken) {
+      EXPECT_FALSE(is_refused(text, 0.0, form)) << text;
+      double value = 0.0;
+      read_text(text, [&](FILE* fp) { file_read(fp, value, form); });
+      const double expected = std::strtod(text, nullptr);
+      EXPECT_TRUE(std::isnan(expected) ? std::isnan(value) : value == expected) << text;
+    }
+    for (const char* text : refused) EXPECT_TRUE(is_refused(text, 0.0, form));
+  }
+
+  read_text("0.5,1", [](FILE* fp) {
+    double value = 0.0;
+    file_read(fp, value, {.all_digits = true}, ',');
+    EXPECT_EQ(value, 0.5);
+    EXPECT_EQ(std::getc(fp), ',');
+  });
+}
+
+// As "%d" writes them. An unsigned value from 2^31 on is written as a negative one.
+TEST(TextRecord, AnIntegerHasTheFormOfItsWriter) {
+  for (const char* text : {"0", "-1", "2147483647", "-2147483648"}) EXPECT_FALSE(is_refused(text, 0)) << text;
+  for (const char* text : {"+1", "01", "00", "-0", "1.0", "1e3", "0x1", "2147483648", "1:", "1,"})
+    EXPECT_TRUE(is_refused(text, 0));
+  for (const char* text : {"2", "-1", "01", "+1"}) EXPECT_TRUE(is_refused(text, false));
+  for (const char* text : {"4294967295", "2147483648", "+0"}) EXPECT_TRUE(is_refused(text, 0U));
+
+  unsigned large = 0;
+  bool flag = false;
+  read_text("-1 1", [&](FILE* fp) {
+    file_read(fp, large);
+    file_read(fp, flag);
+  });
+  EXPECT_EQ(std::tuple(large, flag), std::tuple(UINT_MAX, true));
+}
+
+TEST(TextRecord, FreeNumbersReadAsScanfReadsThem) {
   const std::vector<std::string> texts = {
       "\t -.5e1,", "5.",    "+1",    "1-2",    "1.2.3",
       "-0x1.8p3 ", "-Inf;", "1e999", "1e-999", "1" + std::string(5000, '0') + "e-5000 "};
@@ -110,7 +201,7 @@ TEST(TextRecord, ReadsDoublesAsScanfDoes) {
     ASSERT_EQ(std::sscanf(text.c_str(), "%lf%n", &expected, &length), 1);
     read_text(text, [&](FILE* fp) {
       double value = -1.0;
-      file_read(fp, value);
+      file_read_free(fp, value);
       EXPECT_EQ(value, expected) << text;
       EXPECT_EQ(std::ftell(fp), length) << text;
     });
@@ -199,8 +290,8 @@ TEST(TextRecord, MissingAndOversizedValuesAreCorruption) {
   for (const char* text : {"4294967296", "99999999999999999999999"}) EXPECT_TRUE(is_refused(text, 0U));
   for (const char* text : {"3", "3:", "3:x", "3 :1"}) EXPECT_TRUE(is_refused(text, 0U, 0.0));
   for (const char* text : {"bare", "\"open", "x \"after x\""}) EXPECT_TRUE(is_refused(text, std::string()));
-  EXPECT_TRUE(is_refused("4000000000 1 2", std::vector<double>()));
-  EXPECT_TRUE(is_refused("4000000000 4000000000 1", std::vector<std::vector<unsigned>>()));
+  EXPECT_TRUE(is_refused("-294967296 1 2", std::vector<double>()));
+  EXPECT_TRUE(is_refused("-294967296 -294967296 1", std::vector<std::vector<unsigned>>()));
 }
 
 TEST(TextRecord, RefusesToWriteATextThatItCouldNotReadBack) {

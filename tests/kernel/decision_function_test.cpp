@@ -115,23 +115,26 @@ TEST(DecisionFunction, KeepsATinyKernelWidthInItsRecord) {
 }
 
 TEST(DecisionFunction, RefusesEntriesThatCannotBeEvaluated) {
-  const auto is_refused = [](const std::string& kernel, const std::string& terms, const std::string& name = "") {
-    return is_corrupted(kernel + " \"" + name + "\" 0 0 0  0 0 0  0 0 1 1 " + terms,
-                        [](FILE* fp) { Tsvm_decision_function().read_from_file(fp); });
+  const std::string zero = "0.000000000000000 ", one = "1.000000000000000 ";
+  const auto is_refused = [&](const std::string& kernel, const std::string& terms, const std::string& name = "") {
+    return is_corrupted(
+        kernel + " \"" + name + "\" " + zero + zero + zero + zero + zero + zero + zero + zero + one + one + terms,
+        [](FILE* fp) { Tsvm_decision_function().read_from_file(fp); });
   };
-  EXPECT_FALSE(is_refused("0 1", "1 \n3:1 \n"));
-  EXPECT_TRUE(is_refused("0 1", "4000000000 \n3:1 \n"));
-  EXPECT_TRUE(is_refused("0 1", "1 \n3:inf \n"));
-  EXPECT_TRUE(is_refused("0 0", "1 \n3:1 \n"));
-  EXPECT_TRUE(is_refused("4 1", "1 \n3:1 \n"));
+  const std::string term = "3:" + one;
+  EXPECT_FALSE(is_refused("0 " + one, "1 \n" + term + "\n"));
+  EXPECT_TRUE(is_refused("0 " + one, "-294967296 \n" + term + "\n"));
+  EXPECT_TRUE(is_refused("0 " + one, "1 \n3:inf \n"));
+  EXPECT_TRUE(is_refused("0 " + zero, "1 \n" + term + "\n"));
+  EXPECT_TRUE(is_refused("4 " + one, "1 \n" + term + "\n"));
   // A hierarchical kernel without the file of its nodes.
-  for (const char* type : {"2 1", "3 1"}) {
-    EXPECT_FALSE(is_refused(type, "1 \n3:1 \n", "nodes"));
-    EXPECT_TRUE(is_refused(type, "1 \n3:1 \n"));
+  for (const char* type : {"2 ", "3 "}) {
+    EXPECT_FALSE(is_refused(type + one, "1 \n" + term + "\n", "nodes"));
+    EXPECT_TRUE(is_refused(type + one, "1 \n" + term + "\n"));
   }
   // Support vectors that the size does not count.
-  EXPECT_TRUE(is_refused("0 1", "2 \n3:1 \n4:1 \n"));
-  EXPECT_TRUE(is_refused("0 1", "1 \n3:1 4:1 \n"));
+  EXPECT_TRUE(is_refused("0 " + one, "2 \n" + term + "\n4:" + one + "\n"));
+  EXPECT_TRUE(is_refused("0 " + one, "1 \n" + term + "4:" + one + "\n"));
 }
 
 TEST(DecisionFunction, EvaluatesItsKernelExpansion) {

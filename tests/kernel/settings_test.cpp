@@ -16,7 +16,7 @@ TEST(SolverControl, WritesItsDefaults) {
 
 TEST(SolverControl, ReadsEachValueIntoItsField) {
   const auto control = record_from<Tsvm_solver_control>(
-      "2 1 3 0.5 4 2.5 0 3 0.25 0.75\n"
+      "2 1 3 0.500000000000000 4 2.500000000000000 0 3 0.250000000000000 0.750000000000000\n"
       "1 2 3 10 20 0\n\"a file\"\n"
       "0 0 1 30 40 7\n\"\"\n");
   const Tkernel_control& validation = control.validation_kernel_control;
@@ -35,11 +35,13 @@ TEST(SolverControl, ReadsEachValueIntoItsField) {
 
 TEST(SolverControl, RefusesValuesThatNoRunCouldHaveWritten) {
   const auto read = [](FILE* fp) { Tsvm_solver_control().read_from_file(fp); };
-  const std::string start = "0 -1 -1 0.001 2 -1 1 0 1 1\n";
+  const std::string start = "0 -1 -1 0.001000000000000 2 -1.000000000000000 1 0 1.000000000000000 1.000000000000000\n";
   const std::string kernel = "0 1 1 512 1024 -1\n\"\"\n";
 
   EXPECT_FALSE(is_corrupted(start + kernel + kernel, read));
-  EXPECT_TRUE(is_corrupted("0 -1 -1 -0.001 2 -1 1 0 1 1\n" + kernel + kernel, read));
+  EXPECT_TRUE(is_corrupted(
+      "0 -1 -1 -0.001000000000000 2 -1.000000000000000 1 0 1.000000000000000 1.000000000000000\n" + kernel + kernel,
+      read));
   for (const char* bad : {"", "4 1 1 512 1024 -1\n\"\"\n", "0 4 1 512 1024 -1\n\"\"\n", "0 1 4 512 1024 -1\n\"\"\n",
                           "0 1 1 512 1024 -2\n\"\"\n", "0 1 1 512 1024 -1 \"\"\n", "0 1 1 512 1024\n-1\n\"\"\n"})
     EXPECT_TRUE(is_corrupted(start + kernel + bad, read)) << bad;

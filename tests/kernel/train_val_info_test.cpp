@@ -25,7 +25,7 @@ Tkeys keys_of(const Tinfo& info) {
 
 // A log line of the grid point of a default record, in which every further column holds its own number, from 5 to 36.
 // The reals have the decimals given.
-std::string numbered_line(int first_column = 1, const std::string& decimals = ".000000000000000") {
+std::string numbered_line(int first_column = 1, const std::string& decimals = "") {
   std::string line;
   for (int column = first_column; column <= 36; column++) {
     line += column <= 4 ? "1" : std::to_string(column);
@@ -97,19 +97,19 @@ TEST(TrainValInfo, CountersStopAtTheEndOfTheirRange) {
 }
 
 TEST(TrainValInfo, ReadsOnlyALogLineThatNamesItsGridPoint) {
-  for (const std::string decimals : {".000000000000000", ""}) {
-    Tinfo info = record_from<Tinfo>(numbered_line(1, decimals));
-    EXPECT_EQ(record_of(info), "1  1  1  1  " + numbered_line(5, ""));
-    EXPECT_EQ(std::tuple(info.kernel_cache_hit_rate, info.pre_kernel_cache_hit_rate), std::tuple(15.0, 16.0));
-    EXPECT_TRUE(is_corrupted(numbered_line(30, decimals), [](FILE* fp) { Tinfo().read_from_file(fp); }));
-    for (const std::string other_point : {"2 1 1 1 ", "1 1 1 1.0000000000000002 ", "1 1 0.5 1 "})
-      EXPECT_TRUE(is_corrupted(other_point + numbered_line(5, decimals), [](FILE* fp) { Tinfo().read_from_file(fp); }))
-          << other_point;
+  Tinfo info = record_from<Tinfo>(numbered_line());
+  EXPECT_EQ(record_of(info), "1  1  1  1  " + numbered_line(5));
+  EXPECT_EQ(std::tuple(info.kernel_cache_hit_rate, info.pre_kernel_cache_hit_rate), std::tuple(15.0, 16.0));
+  EXPECT_TRUE(is_corrupted(numbered_line(30), [](FILE* fp) { Tinfo().read_from_file(fp); }));
+  for (const std::string other_point : {"2 1 1 1 ", "1 1 1 1.0000000000000002 ", "1 1 0.5 1 "})
+    EXPECT_TRUE(is_corrupted(other_point + numbered_line(5), [](FILE* fp) { Tinfo().read_from_file(fp); }))
+        << other_point;
+  // The writer gives every real all its digits, and so no 15 decimals of zeros.
+  EXPECT_TRUE(is_corrupted(numbered_line(1, ".000000000000000"), [](FILE* fp) { Tinfo().read_from_file(fp); }));
 
-    info.clear();
-    EXPECT_TRUE(contains(record_of(info), "  0  0 0 0 0 0 -1 0 0 -1 0 0 34  35  36  \n"));
-    EXPECT_EQ(info.displaystring(DISPLAY_DETAILED), Tinfo().displaystring(DISPLAY_DETAILED));
-  }
+  info.clear();
+  EXPECT_TRUE(contains(record_of(info), "  0  0 0 0 0 0 -1 0 0 -1 0 0 34  35  36  \n"));
+  EXPECT_EQ(info.displaystring(DISPLAY_DETAILED), Tinfo().displaystring(DISPLAY_DETAILED));
 }
 
 // A selection from the log compares means of these values, so that one digit too few can change its choice.

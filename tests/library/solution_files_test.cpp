@@ -237,7 +237,7 @@ TEST_F(SolutionFiles, FailedReadingChangesNothing) {
                                            whole.substr(0, whole.find("\"FOLDS\"")),
                                            whole.substr(0, whole.rfind("5 \n")),
                                            whole.substr(0, whole.size() - 2),
-                                           whole.substr(0, whole.rfind("5 \n")) + "4000000000 \n12345\n",
+                                           whole.substr(0, whole.rfind("5 \n")) + "-294967296 \n12345\n",
                                            whole + "6"};
   // Each count one too small: that of the folds, which follows the 30 samples and the scaling flag, and that of the
   // configuration entries, whose line comes before the first entry.
@@ -249,10 +249,14 @@ TEST_F(SolutionFiles, FailedReadingChangesNothing) {
   const int count = std::stoi(whole.substr(entries));
   broken_files.push_back(whole.substr(0, entries) + std::to_string(count - 1) + whole.substr(whole.find(' ', entries)));
   broken_files.push_back(whole.substr(0, entries) + "\n" + whole.substr(entries));
-  // The reader of data files would pass over an empty line between the samples, or a line of quoted names.
+  // The reader of data files would pass over an empty line between the samples, or a line of quoted names, and take
+  // other separators than the one written, or a line end after it.
   const std::size_t second_sample = whole.find('\n', whole.find('\n') + 1) + 1;
   for (const char* inserted : {"\n", "\"x\",\"y\"\n"})
     broken_files.push_back(whole.substr(0, second_sample) + inserted + whole.substr(second_sample));
+  const std::size_t comma = whole.find(", ", second_sample);
+  for (const char* separator : {";", ",\n", " "})
+    broken_files.push_back(whole.substr(0, comma) + separator + whole.substr(comma + 2));
   for (const std::string& content : broken_files) {
     const std::string name = folder.write("broken.fsol", content);
     for (const int handle : {0, model.handle}) {
@@ -261,6 +265,37 @@ TEST_F(SolutionFiles, FailedReadingChangesNothing) {
     }
   }
   EXPECT_EQ(Tmodel(wave, "LS").handle, other.handle + 1);
+  EXPECT_EQ(model.get("NOTE"), "kept as it is");
+  EXPECT_LT(model.test(wave).errors[0][0], 0.05);
+}
+
+// A number ends at white space. So a file cut inside its last coefficient, which would lose the configuration and the
+// caller's bytes behind it, and two numbers whose blanks were lost do not pass for others.
+TEST_F(SolutionFiles, RefusesANumberThatWasCutOrRunTogetherWithTheNext) {
+  for (const std::string name : {"damaged.fsol", "damaged.sol"}) {
+    const std::string whole = store(model, name);
+    const std::size_t last_coefficient = whole.rfind(':', whole.find("\"ADAPTIVE_SEARCH\"")) + 1;
+    const std::size_t length = whole.find(' ', last_coefficient) - last_coefficient;
+    ASSERT_GT(length, 16u) << whole.substr(last_coefficient, length);
+    std::vector<std::string> damaged;
+    for (std::size_t kept = 1; kept < length; kept++) damaged.push_back(whole.substr(0, last_coefficient + kept));
+    // The first two errors of the first decision function.
+    const std::size_t first_error = whole.find("\"\" ") + 3;
+    const std::size_t blanks = whole.find(' ', first_error);
+    ASSERT_EQ(whole.substr(blanks, 3).find_first_not_of(' '), 2u);
+    damaged.push_back(whole.substr(0, blanks) + whole.substr(blanks + 2));
+
+    for (const std::string& content : damaged) {
+      folder.write(name, content);
+      for (const int handle : {0, model.handle}) {
+        if (handle == 0 && !name.ends_with(".fsol")) continue;
+        const auto read = [&] {
+          EXPECT_EQ(nimbar_svm_read_solution(handle, folder.path(name).c_str(), nullptr, nullptr), -1);
+        };
+        EXPECT_TRUE(contains(output_of(read), name + "' is corrupted.")) << content.substr(content.size() - 40);
+      }
+    }
+  }
   EXPECT_EQ(model.get("NOTE"), "kept as it is");
   EXPECT_LT(model.test(wave).errors[0][0], 0.05);
 }

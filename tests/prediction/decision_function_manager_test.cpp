@@ -87,7 +87,7 @@ TEST(DecisionFunctionStore, RecordHoldsFoldsDivisionAndFunctionsInOrder) {
 
   const std::size_t last_SV = record.rfind("0:4.");
   EXPECT_TRUE(is_corrupted(record.substr(0, last_SV), read));
-  EXPECT_TRUE(is_corrupted(record.substr(0, last_SV) + "2:4.0\n", read));
+  EXPECT_TRUE(is_corrupted(record.substr(0, last_SV) + "2:4.000000000000000  \n", read));
   EXPECT_TRUE(is_corrupted(std::string(record).replace(0, 1, 1, '0'), read));
   EXPECT_TRUE(is_corrupted("99999999" + record, read));
   EXPECT_EQ(record_of(restored), record);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -234,6 +235,10 @@ TEST_F(RunFiles, ThreeObjectsThatShareOnlyFilesAgreeWithOne) {
   edges.grid_control.min_weight = 0.0;  // the weight of the negative class
   edges.parallel_control.threads = -1;
   edges.solver_control.clipp_value = no_clipping;
+  // Ends of the grid that 15 decimals would change, and that the log gives with all their digits.
+  Ttrain_control odd_ends = plain;
+  odd_ends.grid_control.max_gamma_unscaled = 1.0 / 3.0;
+  odd_ends.grid_control.min_lambda_unscaled = std::pow(10.0, -3.5);
   const struct {
     Tdataset data;
     Ttrain_control control;
@@ -242,6 +247,7 @@ TEST_F(RunFiles, ThreeObjectsThatShareOnlyFilesAgreeWithOne) {
                {training_set, plain, SELECT_ON_ENTIRE_TRAIN_SET},
                {stripes(90, 3, 1), adaptive, SELECT_ON_EACH_FOLD},
                {stripes(90, 2, 1), edges, SELECT_ON_EACH_FOLD},
+               {training_set, odd_ends, SELECT_ON_EACH_FOLD},
                {wave(7, 1), partitioned(plain, RANDOM_CHUNK_BY_NUMBER, 0), SELECT_ON_EACH_FOLD}};
 
   for (const auto& [data, control, select_method] : cases) {
@@ -386,15 +392,15 @@ TEST_F(RunFiles, AReadThatFailsLeavesTheObjectAsItWas) {
   Tmodel model(training_set, plain);
   const std::vector<double> expected = model.predict(test_set);
 
-  std::vector<std::string> damaged = {"0 2 \n", "4000000000 2 \n1, 2, 3\n", "1 4000000000 \n1, 2, 3\n",
-                                      "1 1 \n1, 2\n1 \n1\nnan \n1\n0 \n"};
+  std::vector<std::string> damaged = {"0 2 \n", "-294967296 2 \n1, 2, 3\n", "1 -294967296 \n1, 2, 3\n",
+                                      "1 1 \n1, 2\n1 \n1\nnan \n1\n0.000000000000000 \n"};
   for (unsigned tenths = 0; tenths < 10; tenths++) damaged.push_back(full.substr(0, full.size() * tenths / 10));
   for (const std::string& content : damaged) {
     folder.write("damaged.fsol", content);
     EXPECT_TRUE(contains(error_of([&] { read(model, "damaged.fsol"); }), "is corrupted"));
   }
   EXPECT_TRUE(contains(error_of([&] { read(model, "other.sol"); }), "of a dataset of size 90"));
-  folder.write("flat.sol", "1 \n1\n2 \n1\n0 \n");
+  folder.write("flat.sol", "1 \n1\n2.000000000000000 \n1\n0.000000000000000 \n");
   EXPECT_TRUE(contains(error_of([&] { read(model, "flat.sol"); }), "dimension 2 by scale and translate vectors"));
 
   EXPECT_EQ(model.predict(test_set), expected);

@@ -73,8 +73,8 @@ class Tsample {
   // Of a sparse sample only the stored coordinates are shifted.
   friend Tsample operator+(const std::vector<double>& shifts, const Tsample& x);
 
-  // One line of a data file of the given type.
-  unsigned read_from_file(FILE* fp, unsigned type, unsigned& dim);
+  // One line of a data file of the given type. With exact digits, only a line that `write_to_file` writes with them.
+  unsigned read_from_file(FILE* fp, unsigned type, unsigned& dim, Tdigits digits = Tdigits::six);
   unsigned get_dim_from_file(FILE* fp, unsigned type, unsigned& dim) const;
   void write_to_file(FILE* fp, unsigned type, unsigned dim, Tdigits digits = Tdigits::six) const;
 

@@ -5,6 +5,9 @@
 //
 // Values are parted by blanks or by one of ",:;". A line may begin with a quoted row name, and a file with a header of
 // quoted column names. Every line must be ended, so that a file that was cut short does not pass for a whole one.
+//
+// A line that the library writes with all digits, for a model that depends on its samples, is read as a record: its
+// values in the form and with the separators that the writer gives them, and nothing else.
 
 #include <algorithm>
 #include <climits>
@@ -22,10 +25,14 @@ namespace {
 bool starts_with_label(unsigned type) { return type == CSV || type == WSV || type == LSV; }
 bool has_trailing_value(unsigned type) { return type == WSV || type == UCI; }
 
+constexpr Tnumber_form all_digits{.all_digits = true};
+
 // Reads the pieces of a line, and raises the corrupted-file error for whatever it does not expect.
 class Tline_reader {
  public:
-  explicit Tline_reader(FILE* stream) : fp(stream) {}
+  Tline_reader(FILE* stream, Tdigits written_digits) : fp(stream), digits(written_digits) {}
+
+  bool is_record() const { return digits == Tdigits::exact; }
 
   void require(bool sound) const { check_file_content(sound, fp); }
 
@@ -48,11 +55,16 @@ class Tline_reader {
     if (!at_end_of_file()) end_line();
   }
 
-  // Passes over any white space, empty lines included.
+  // In a data file, passes over any white space, empty lines included.
   double number() const {
     double value = 0.0;
-    file_skip_white_space(fp);
-    file_read(fp, value);
+    if (is_record()) {
+      file_read(fp, value, all_digits, ',');
+      values_read++;
+    } else {
+      file_skip_white_space(fp);
+      file_read_free(fp, value);
+    }
     return value;
   }
 
@@ -65,9 +77,14 @@ class Tline_reader {
   std::pair<unsigned, double> next_entry(unsigned dim_so_far) const {
     unsigned index = 0;
     double value = 0.0;
-    begin_value();
-    file_skip_white_space(fp);
-    file_read(fp, index, value);
+    if (is_record()) {
+      file_read(fp, index, value, all_digits);
+      require(value != 0.0);  // the writer leaves it out
+    } else {
+      begin_value();
+      file_skip_white_space(fp);
+      file_read_free(fp, index, value);
+    }
     require(index <= INT_MAX);  // a larger one was negative in the file
     if (index <= dim_so_far) exit_on_file_error(FILE_INDICES_NOT_INCREASING, fp);
     return {index - 1, value};
@@ -75,7 +92,10 @@ class Tline_reader {
 
   void end_line() const {
     require(at_line_end());
-    if (getc_unlocked(fp) == '\r' && peek_behind_blanks() == '\n') getc_unlocked(fp);
+    if (is_record())
+      file_read_line_end(fp);
+    else if (getc_unlocked(fp) == '\r' && peek_behind_blanks() == '\n')
+      getc_unlocked(fp);
   }
 
   void rewind() const { require(std::fseek(fp, 0, SEEK_SET) == 0); }
@@ -97,6 +117,10 @@ class Tline_reader {
   }
 
   void begin_value() const {
+    if (is_record()) {
+      if (values_read > 0) file_read_separator(fp, ',');
+      return;
+    }
     const int c = peek_behind_blanks();
     if (c == ',' || c == ':' || c == ';')
       getc_unlocked(fp);
@@ -105,6 +129,8 @@ class Tline_reader {
   }
 
   FILE* fp;
+  Tdigits digits;
+  mutable unsigned values_read = 0;  // in a record, the first value of the line has no separator before it
 };
 
 // The dimension may come from the file itself, so memory grows only with the values that are there.
@@ -151,13 +177,15 @@ void write_sparse_line(FILE* fp, const Tsample& sample, Tdigits digits) {
 
 }  // namespace
 
-unsigned Tsample::read_from_file(FILE* fp, unsigned type, unsigned& dim) {
-  const Tline_reader line(fp);
+unsigned Tsample::read_from_file(FILE* fp, unsigned type, unsigned& dim, Tdigits digits) {
+  const Tline_reader line(fp, digits);
   if (line.at_end_of_file()) return SAMPLE_END_OF_FILE;
-  line.skip_row_name();
-  if (line.at_quote()) {
-    line.skip_header();
+  if (!line.is_record()) {
     line.skip_row_name();
+    if (line.at_quote()) {
+      line.skip_header();
+      line.skip_row_name();
+    }
   }
 
   destroy();
@@ -187,7 +215,7 @@ unsigned Tsample::read_from_file(FILE* fp, unsigned type, unsigned& dim) {
 }
 
 unsigned Tsample::get_dim_from_file(FILE* fp, unsigned type, unsigned& dim) const {
-  const Tline_reader line(fp);
+  const Tline_reader line(fp, Tdigits::six);
   line.rewind();
   if (line.at_quote()) line.skip_header();
   line.skip_row_name();

@@ -18,13 +18,26 @@ namespace nimbar {
 
 namespace {
 
+// The largest double with 15 decimals fits.
+using Tnumber_text = std::array<char, 330>;
+
 // `notation` is what std::to_chars takes after the value.
+template <class Tnumber, class... Tnotation>
+std::string_view text_of(Tnumber_text& buffer, Tnumber value, Tnotation... notation) {
+  return {buffer.data(), std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, notation...).ptr};
+}
+
 template <class Tnumber, class... Tnotation>
 void write_number(FILE* fp, Tnumber value, Tnotation... notation) {
   if (fp == nullptr) return;
-  std::array<char, 330> text;  // the largest double with 15 decimals fits
-  char* end = std::to_chars(text.data(), text.data() + text.size(), value, notation...).ptr;
-  file_write_bytes(fp, {text.data(), end});
+  Tnumber_text buffer;
+  file_write_bytes(fp, text_of(buffer, value, notation...));
+}
+
+template <class... Tnotation>
+bool is_written_as(std::string_view text, double value, Tnotation... notation) {
+  Tnumber_text buffer;
+  return text == text_of(buffer, value, notation...);
 }
 
 bool survives_15_decimals(double value) {
@@ -59,8 +72,95 @@ int peek(FILE* fp) {
   return c;
 }
 
-// An integer is a word of its own: the "1" of "1.5" is no integer. Only the index of a pair ends at its ':'.
-std::int64_t read_integer(FILE* fp, std::int64_t largest, int ending = ' ') {
+// A number of a record runs up to white space, the end of the file or the separator, which stays in the stream. A word
+// longer than the text of the largest double is no number that a writer makes. The shape of the fixed notation is noted
+// on the way, which mostly saves formatting the value again.
+class Tword {
+ public:
+  Tword(FILE* fp, int separator) {
+    // Locals, since a store into the text may alias any member.
+    std::size_t count = 0;
+    std::size_t point_at = 0;
+    bool digits_only = true;
+    for (int c = first_on_line(fp);; c = getc_unlocked(fp)) {
+      if (c == EOF || c == separator || is_white_space(c)) {
+        unread(c, fp);
+        break;
+      }
+      check_file_content(count < text.size(), fp);
+      if (c == '.' && point_at == 0)
+        point_at = count;
+      else if (!is_digit(c) && !(c == '-' && count == 0))
+        digits_only = false;
+      text[count++] = static_cast<char>(c);
+    }
+    length = count;
+    point = point_at;
+    only_digits = digits_only;
+  }
+
+  std::string_view view() const { return {text.data(), length}; }
+
+  // Whether the whole word is the number.
+  bool parses_to(double& value) const {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + length, value);
+    return error == std::errc() && end == text.data() + length;
+  }
+
+  // An optional minus sign, the digits before the point without leading zeros, the point, and 15 decimals.
+  bool has_fixed_shape() const {
+    const std::size_t first = text[0] == '-' ? 1 : 0;
+    return only_digits && point > first && length - point == 16 && (text[first] != '0' || point == first + 1);
+  }
+
+ private:
+  Tnumber_text text;
+  std::size_t length = 0;
+  std::size_t point = 0;  // 0 for none, since no number of a record begins with its point
+  bool only_digits = true;
+};
+
+// What the writer makes of the value with 15 decimals. Below 8, a double lies closer than half the last decimal to any
+// text of that shape which it is read from, so the text is what the formatting gives. Larger ones are formatted.
+bool is_fixed_text(const Tword& word, double value) {
+  if (std::abs(value) < smallest_in_record) return word.view() == "0.000000000000000";
+  if (std::abs(value) < 8.0 && word.has_fixed_shape()) return true;
+  return is_written_as(word.view(), value, std::chars_format::fixed, 15);
+}
+
+bool is_shortest_text(const Tword& word, double value) {
+  return is_written_as(word.view(), value, std::chars_format::general);
+}
+
+// Whether the writer of this form could have made the text of the value.
+bool is_in_form(const Tword& word, double value, Tnumber_form form) {
+  if (form.all_digits) return is_shortest_text(word, value);
+  if (is_fixed_text(word, value)) return true;
+  return std::abs(value) < form.exact_below && !survives_15_decimals(value) && is_shortest_text(word, value);
+}
+
+// As "%d" writes them: 0, or digits that begin with another one, after a minus sign or not. `separator` may end the
+// number.
+int read_integer(FILE* fp, int separator = ' ') {
+  int c = first_on_line(fp);
+  const bool is_negative = c == '-';
+  if (is_negative) c = getc_unlocked(fp);
+  const bool is_zero = c == '0';
+  check_file_content(is_digit(c) && !(is_zero && is_negative), fp);
+
+  const std::int64_t limit = is_negative ? -std::int64_t{INT_MIN} : INT_MAX;
+  std::int64_t magnitude = c - '0';
+  for (c = getc_unlocked(fp); is_digit(c); c = getc_unlocked(fp)) {
+    magnitude = 10 * magnitude + (c - '0');
+    check_file_content(magnitude <= limit && !is_zero, fp);
+  }
+  check_file_content(c == EOF || c == separator || is_white_space(c), fp);
+  unread(c, fp);
+  return static_cast<int>(is_negative ? -magnitude : magnitude);
+}
+
+// Whole numbers as people write them. The "1" of "1.5" is no integer. Only the index of a pair ends at its ':'.
+std::int64_t read_free_integer(FILE* fp, std::int64_t largest, int ending = ' ') {
   int c = first_on_line(fp);
   const bool is_negative = c == '-';
   if (is_sign(c)) c = getc_unlocked(fp);
@@ -163,35 +263,52 @@ void file_write(FILE* fp, const std::vector<double>& values, const char* format,
 void file_write_eol(FILE* fp) { file_write_bytes(fp, "\n"); }
 
 void Trecord_writer::write(double value, const char* separator) const {
-  if (all_digits || (std::abs(value) < exact_below && !survives_15_decimals(value)))
+  if (form.all_digits || (std::abs(value) < form.exact_below && !survives_15_decimals(value)))
     file_write_exact(fp, value, " ");
   else
     file_write(fp, value, record_format, "");
   file_write_bytes(fp, separator);
 }
 
-void Trecord_writer::write(const std::vector<double>& values) const {
-  file_write(fp, static_cast<unsigned>(values.size()), "\n");
-  for (const double value : values) write(value, "");
-  if (!values.empty()) file_write_eol(fp);
+void file_read(FILE* fp, double& value, Tnumber_form form, char separator) {
+  const Tword word(fp, separator);
+  double read = 0.0;
+  check_file_content(word.parses_to(read) && is_in_form(word, read, form), fp);
+  value = read;
 }
 
-void file_read(FILE* fp, double& value) {
+void file_read(FILE* fp, bool& value) {
+  const int read = read_integer(fp);
+  check_file_content(read == 0 || read == 1, fp);
+  value = read == 1;
+}
+
+void file_read(FILE* fp, int& value) { value = read_integer(fp); }
+
+void file_read(FILE* fp, unsigned& value) { value = static_cast<unsigned>(read_integer(fp)); }
+
+void file_read(FILE* fp, unsigned& index, double& value, Tnumber_form form) {
+  index = static_cast<unsigned>(read_integer(fp, ':'));
+  check_file_content(getc_unlocked(fp) == ':', fp);
+  file_read(fp, value, form);
+}
+
+void file_read_free(FILE* fp, double& value) {
   if (read_plain_decimal(fp, value)) return;
   const Tc_locale locale;
   check_file_content(std::fscanf(fp, "%lf", &value) == 1, fp);
 }
 
-void file_read(FILE* fp, bool& value) { value = read_integer(fp, INT_MAX) != 0; }
+void file_read_free(FILE* fp, bool& value) { value = read_free_integer(fp, INT_MAX) != 0; }
 
-void file_read(FILE* fp, int& value) { value = static_cast<int>(read_integer(fp, INT_MAX)); }
+void file_read_free(FILE* fp, int& value) { value = static_cast<int>(read_free_integer(fp, INT_MAX)); }
 
-void file_read(FILE* fp, unsigned& value) { value = static_cast<unsigned>(read_integer(fp, UINT_MAX)); }
+void file_read_free(FILE* fp, unsigned& value) { value = static_cast<unsigned>(read_free_integer(fp, UINT_MAX)); }
 
-void file_read(FILE* fp, unsigned& index, double& value) {
-  index = static_cast<unsigned>(read_integer(fp, UINT_MAX, ':'));
+void file_read_free(FILE* fp, unsigned& index, double& value) {
+  index = static_cast<unsigned>(read_free_integer(fp, UINT_MAX, ':'));
   check_file_content(getc_unlocked(fp) == ':', fp);
-  file_read(fp, value);
+  file_read_free(fp, value);
 }
 
 void file_read(FILE* fp, std::string& text) {
@@ -213,6 +330,8 @@ void file_read_line_end(FILE* fp) {
   if (c == EOF) unread(c, fp);
   check_file_content(c == '\n' || c == EOF, fp);
 }
+
+void file_read_separator(FILE* fp, char separator) { check_file_content(first_on_line(fp) == separator, fp); }
 
 void file_skip_white_space(FILE* fp) {
   int c = getc_unlocked(fp);

@@ -1,20 +1,25 @@
 #pragma once
 
 // The values that logs, auxiliary files and solution files are made of. Writers fix the bytes, and readers take back
-// exactly what a writer could have made of them: each value on the line where the writer put it, and a line end
-// wherever the writer wrote one. Only the blanks around the values, Windows line ends, and the last line end of a file,
-// which hosts and editors like to change, are free. Both use a decimal point in every locale.
+// exactly what a writer could have made of them: each value in the form that the writer gives it, on the line where
+// the writer put it, and a line end wherever the writer wrote one. Only the blanks around the values, Windows line
+// ends, and the last line end of a file, which hosts and editors like to change, are free. Both use a decimal point in
+// every locale.
 //
 // A writer does nothing on a null stream, which is how optional files are switched off, and raises an IO error that
-// names the file if the write fails. A reader raises the corrupted-file error if its value is not there, or if a line
-// end comes before it.
+// names the file if the write fails. A reader raises the corrupted-file error if its value is not there, if a line
+// end comes before it, or if it has another form than its writer gives it. A number ends at white space, at the end of
+// the file, or at the separator that its layout puts behind it, so two numbers whose blank was lost, or a number that
+// was cut short, are not taken for others.
 //
 // A counted vector stands on lines of its own: the count ends its line, and the elements fill the next one, or the
 // next lines, one element vector after the other, and an empty line. So a count which its elements do not meet is
 // found where it is, and not taken for something else further on.
 
+#include <algorithm>
 #include <concepts>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,6 +31,28 @@ namespace nimbar {
 inline constexpr const char* record_format = "%3.15f ";
 // Smaller magnitudes are written as 0.
 inline constexpr double smallest_in_record = 1e-14;
+// Of a smaller number, 15 decimals keep fewer than nine digits.
+inline constexpr double tiny_in_record = 1e-7;
+
+// The forms in which a record writes its doubles, and so the only texts that its reader takes for them. A double has
+// 15 decimals, and is 0 below `smallest_in_record`, unless it is written with the shortest digits that read back as the
+// very same value. A value that is not a number is written as the formatting writes it: nan, -nan, inf or -inf.
+struct Tnumber_form {
+  // For fields that mean something however small they are: below this magnitude, a double that 15 decimals would
+  // change is written with all its digits.
+  double exact_below = 0.0;
+  // For records whose values are compared again after a trip through a file: every double is written with the shortest
+  // digits that read back as the very same value.
+  bool all_digits = false;
+
+  // Writes a value with all its digits only where both forms do.
+  Tnumber_form at_most(Tnumber_form other) const {
+    return {std::min(exact_below, other.exact_below), all_digits && other.all_digits};
+  }
+};
+
+// For values that must come back as the very same double: those that 15 decimals would change have all their digits.
+inline constexpr Tnumber_form exact_form{.exact_below = std::numeric_limits<double>::infinity()};
 
 void file_write(FILE* fp, double value, const char* format = record_format, const char* separator = " ");
 void file_write(FILE* fp, bool value, const char* separator = " ");
@@ -59,17 +86,23 @@ void file_write(FILE* fp, const std::vector<Telement>& elements, const char* sep
   if (!elements.empty()) file_write_eol(fp);
 }
 
-void file_read(FILE* fp, double& value);
+// The number may also end at `separator`, which stays in the stream.
+void file_read(FILE* fp, double& value, Tnumber_form form = {}, char separator = ' ');
+// 0 or 1.
 void file_read(FILE* fp, bool& value);
+// As "%d" writes it: no plus sign, no leading zeros, and no minus sign before 0.
 void file_read(FILE* fp, int& value);
+// From -2^31 on, as the writer turns the values from 2^31 on.
 void file_read(FILE* fp, unsigned& value);
-void file_read(FILE* fp, unsigned& index, double& value);
+void file_read(FILE* fp, unsigned& index, double& value, Tnumber_form form = {});
 // Only blanks may come before the opening quotation mark, and white space after the closing one. The text between them
 // must fit in quotes.
 void file_read(FILE* fp, std::string& text);
 
 // Passes over blanks and one line end, which the end of the file may stand for. Anything else is a corrupted file.
 void file_read_line_end(FILE* fp);
+// Passes over blanks and the separator, which must come before the line ends.
+void file_read_separator(FILE* fp, char separator);
 // For files that people write, whose values may spread over the lines as they like.
 void file_skip_white_space(FILE* fp);
 // Whether nothing but white space is left. Passes over it.
@@ -86,7 +119,16 @@ std::string file_read_closing_bytes(FILE* fp);
 void file_write(FILE* fp, const std::map<std::string, std::string>& entries);
 void file_read(FILE* fp, std::map<std::string, std::string>& entries);
 
-// A file written by hand may spread its values over the lines as it likes.
+// Numbers as people write them, for data files and for files written by hand: any decimal or hexadecimal number that
+// the C library reads, infinite and out of range ones among them, and integers with a sign or with leading zeros. The
+// number ends where such a number ends, and the rest stays in the stream.
+void file_read_free(FILE* fp, double& value);
+void file_read_free(FILE* fp, bool& value);  // any integer, true unless it is 0
+void file_read_free(FILE* fp, int& value);
+void file_read_free(FILE* fp, unsigned& value);
+void file_read_free(FILE* fp, unsigned& index, double& value);
+
+// A file written by hand may spread its values over the lines as it likes, and write its numbers as it likes.
 enum class Tlayout { as_written, free };
 
 template <class T>
@@ -94,47 +136,49 @@ inline constexpr bool is_vector = false;
 template <class T>
 inline constexpr bool is_vector<std::vector<T>> = true;
 
-// The vector grows with the elements that are read, so a count that the file does not back allocates nothing.
-template <class Telement>
-void file_read(FILE* fp, std::vector<Telement>& elements, Tlayout layout = Tlayout::as_written) {
-  const bool as_written = layout == Tlayout::as_written;
-  const auto read = [&](auto& value) {
-    if (!as_written) file_skip_white_space(fp);
-    if constexpr (is_vector<std::remove_cvref_t<decltype(value)>>)
-      file_read(fp, value, layout);
-    else
-      file_read(fp, value);
-  };
-  unsigned count = 0;
-  read(count);
-  if (as_written) file_read_line_end(fp);
-  elements.clear();
-  for (unsigned i = 0; i < count; i++) read(elements.emplace_back());
-  if (as_written && count > 0) file_read_line_end(fp);
-}
-
-// A record says its layout once, for the writer and the reader. Its fields may be the values above, `line_end`, and
-// other records:
+// A record says its layout once, for the writer and the reader, and which forms its numbers take. Its fields may be
+// the values above, `line_end`, index:value pairs, and other records:
 //
+//     static constexpr Tnumber_form number_form{.exact_below = tiny_in_record};
 //     template <class Self, class Visit> static void visit_record(Self& self, Visit visit) {
 //       visit(self.type, self.neg_weight, self.pos_weight, line_end);
 //     }
-//     void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
-//     void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+//     void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
+//     void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp, number_form}); }
+//
+// A record that is a field of another one writes and reads its numbers in its own forms.
 inline constexpr struct Tline_end {
 } line_end;
 
-// Of a smaller number, 15 decimals keep fewer than nine digits.
-inline constexpr double tiny_in_record = 1e-7;
+// An index and a value that stand together, as "index:value".
+template <class Tindex, class Tvalue>
+struct Tindexed {
+  Tindex& index;
+  Tvalue& value;
+};
+template <class T>
+inline constexpr bool is_indexed = false;
+template <class Tindex, class Tvalue>
+inline constexpr bool is_indexed<Tindexed<Tindex, Tvalue>> = true;
+
+// The element at `k` of a list that a record visits in order. A reader appends it first, so that a count which the
+// file does not back allocates nothing.
+template <class Telement>
+const Telement& element_at(const std::vector<Telement>& list, std::size_t k) {
+  return list[k];
+}
+template <class Telement>
+Telement& element_at(std::vector<Telement>& list, std::size_t k) {
+  if (k == list.size()) list.emplace_back();
+  return list[k];
+}
 
 struct Trecord_writer {
   FILE* fp;
-  // For fields that mean something however small they are: below this magnitude, a double that 15 decimals would
-  // change is written with all its digits.
-  double exact_below = 0.0;
-  // For records whose values are compared again after a trip through a file: every double is written with the shortest
-  // digits that read back as the very same value.
-  bool all_digits = false;
+  Tnumber_form form = {};
+
+  // For the fields of a record whose numbers take other forms.
+  Trecord_writer in(Tnumber_form other) const { return {fp, other}; }
 
   template <class... Tfields>
   void operator()(const Tfields&... fields) const {
@@ -143,24 +187,47 @@ struct Trecord_writer {
 
   template <class Tfield>
   void write(const Tfield& field) const {
-    if constexpr (std::same_as<Tfield, Tline_end>)
+    if constexpr (std::same_as<Tfield, Tline_end>) {
       file_write_eol(fp);
-    else if constexpr (requires { field.write_to_file(fp); })
+    } else if constexpr (requires { field.write_to_file(fp); }) {
       field.write_to_file(fp);
-    else
+    } else if constexpr (is_indexed<Tfield>) {
+      file_write(fp, static_cast<unsigned>(field.index), ":");
+      write(static_cast<double>(field.value));
+    } else if constexpr (std::same_as<Tfield, double>) {
+      write(field, " ");
+    } else if constexpr (is_vector<Tfield>) {
+      write_list(field);
+    } else {
       file_write(fp, field);
+    }
   }
-  void write(double value, const char* separator = " ") const;
-  void write(const std::vector<double>& values) const;
+  void write(double value, const char* separator) const;
+
+ private:
+  template <class Telement>
+  void write_list(const std::vector<Telement>& elements) const {
+    file_write(fp, static_cast<unsigned>(elements.size()), std::same_as<Telement, double> ? "\n" : " \n");
+    for (const Telement& element : elements) {
+      if constexpr (std::same_as<Telement, double>)
+        write(element, "");
+      else
+        write(element);
+    }
+    if (!elements.empty()) file_write_eol(fp);
+  }
 };
 
 // Reads nothing from a null stream. In the free layout, line ends are white space like any other.
 struct Trecord_reader {
   FILE* fp;
+  Tnumber_form form = {};
   Tlayout layout = Tlayout::as_written;
 
+  Trecord_reader in(Tnumber_form other) const { return {fp, other, layout}; }
+
   template <class... Tfields>
-  void operator()(Tfields&... fields) const {
+  void operator()(Tfields&&... fields) const {
     if (fp != nullptr) (read(fields), ...);
   }
 
@@ -171,12 +238,47 @@ struct Trecord_reader {
     } else if constexpr (requires { field.read_from_file(fp); }) {
       field.read_from_file(fp);
     } else if constexpr (is_vector<Tfield>) {
-      file_read(fp, field, layout);
+      read_list(field);
     } else {
       if (layout == Tlayout::free) file_skip_white_space(fp);
-      file_read(fp, field);
+      read_value(field);
     }
   }
+
+ private:
+  template <class Tvalue>
+  void read_value(Tvalue& value) const {
+    if constexpr (is_indexed<Tvalue>) {
+      if (layout == Tlayout::free)
+        file_read_free(fp, value.index, value.value);
+      else
+        file_read(fp, value.index, value.value, form);
+    } else if constexpr (!std::is_arithmetic_v<Tvalue>) {
+      file_read(fp, value);
+    } else if (layout == Tlayout::free) {
+      file_read_free(fp, value);
+    } else if constexpr (std::same_as<Tvalue, double>) {
+      file_read(fp, value, form);
+    } else {
+      file_read(fp, value);
+    }
+  }
+
+  // The vector grows with the elements that are read.
+  template <class Telement>
+  void read_list(std::vector<Telement>& elements) const {
+    unsigned count = 0;
+    read(count);
+    read(line_end);
+    elements.clear();
+    for (unsigned i = 0; i < count; i++) read(elements.emplace_back());
+    if (count > 0) read(line_end);
+  }
 };
+
+template <class Telement>
+void file_read(FILE* fp, std::vector<Telement>& elements, Tlayout layout = Tlayout::as_written) {
+  Trecord_reader{.fp = fp, .layout = layout}(elements);
+}
 
 }  // namespace nimbar

@@ -6,6 +6,9 @@ namespace nimbar {
 
 namespace {
 
+// Errors and labels mean something however small they are.
+constexpr Tnumber_form number_form{.exact_below = tiny_in_record};
+
 template <class Self, class Visit>
 void visit_record(Self& self, Visit visit) {
   auto& [range, most_frequent] = self.labels;
@@ -20,8 +23,8 @@ void Tdecision_function::set_error(const Ttrain_val_info& info) {
   neg_error = info.neg_val_error;
 }
 
-void Tdecision_function::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, tiny_in_record}); }
+void Tdecision_function::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
 
-void Tdecision_function::read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+void Tdecision_function::read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp, number_form}); }
 
 }  // namespace nimbar

@@ -10,10 +10,14 @@ namespace nimbar {
 
 namespace {
 
+constexpr Tnumber_form weights_form{.exact_below = tiny_in_record};
+
+// The class weights keep their size whatever the labels are. Where the other values are written with all their digits
+// for tiny labels, the weights get these only if they are tiny themselves.
 template <class Self, class Tsize, class Visit>
-void visit_record(Self& self, Tsize& size, Visit visit, Visit visit_weights) {
+void visit_line(Self& self, Tsize& size, Visit visit) {
   visit(self.offset, self.clipp_value);
-  visit_weights(self.neg_weight, self.pos_weight);
+  visit.in(visit.form.at_most(weights_form))(self.neg_weight, self.pos_weight);
   visit(size, line_end);
 }
 
@@ -45,22 +49,19 @@ bool Tsolution::has_sound_modifiers() const {
   return are_class_weights(neg_weight, pos_weight) && is_validation_clipping(clipp_value);
 }
 
-void Tsolution::write_to_file(FILE* fp) const { write_scalars(Trecord_writer{fp}); }
+void Tsolution::write_to_file(FILE* fp) const { visit_scalars(Trecord_writer{fp}); }
 
-// The class weights keep their size whatever the labels are. Where the other values are written with all their digits
-// for tiny labels, the weights get these only if they are tiny themselves.
-void Tsolution::write_scalars(const Trecord_writer& write) const {
-  const Trecord_writer write_weights{.fp = write.fp, .exact_below = std::min(write.exact_below, tiny_in_record)};
-  visit_record(*this, size_, write, write_weights);
+void Tsolution::read_from_file(FILE* fp) { resize(visit_scalars(Trecord_reader{fp})); }
+
+unsigned Tsolution::visit_scalars(const Trecord_writer& write) const {
+  visit_line(*this, size_, write);
+  return size_;
 }
 
-void Tsolution::read_from_file(FILE* fp) { resize(read_scalars(fp)); }
-
-unsigned Tsolution::read_scalars(FILE* fp) {
+unsigned Tsolution::visit_scalars(const Trecord_reader& read) {
   unsigned announced_size = size_;
-  const Trecord_reader read{fp};
-  visit_record(*this, announced_size, read, read);
-  if (fp != nullptr) check_file_content(has_sound_modifiers(), fp);
+  visit_line(*this, announced_size, read);
+  if (read.fp != nullptr) check_file_content(has_sound_modifiers(), read.fp);
   return announced_size;
 }
 

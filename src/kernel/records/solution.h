@@ -5,6 +5,7 @@
 namespace nimbar {
 
 struct Trecord_writer;
+struct Trecord_reader;
 
 // The result of one solve, without its support vectors.
 class Tsolution {
@@ -38,9 +39,9 @@ class Tsolution {
   double neg_weight = 1.0;
 
  protected:
-  void write_scalars(const Trecord_writer& write) const;
-  // Reads the line, but only returns the size that it announces.
-  unsigned read_scalars(FILE* fp);
+  // The line of the record, which ends with the size. Both return that size; the reader does not take it on.
+  unsigned visit_scalars(const Trecord_writer& write) const;
+  unsigned visit_scalars(const Trecord_reader& read);
 
  private:
   unsigned size_ = 0;

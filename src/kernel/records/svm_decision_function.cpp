@@ -19,6 +19,9 @@ namespace nimbar {
 
 namespace {
 
+// A tiny width means something.
+constexpr Tnumber_form kernel_form{.exact_below = tiny_in_record};
+
 template <class Self, class Visit>
 void visit_kernel(Self& self, Visit visit) {
   visit(self.kernel_type, self.gamma, self.hierarchical_kernel_info_filename);
@@ -109,7 +112,7 @@ double Tsvm_decision_function::evaluate(const Tsample* sample, const Tdataset& t
 void Tsvm_decision_function::write_to_file(FILE* fp) const {
   if (fp != nullptr && !has_finite_values(*this))
     flush_exit(ERROR_DATA_MISMATCH, "Trying to write a decision function with a value that is NaN or infinite.");
-  visit_kernel(*this, Trecord_writer{fp, tiny_in_record});
+  visit_kernel(*this, Trecord_writer{fp, kernel_form});
   Tdecision_function::write_to_file(fp);
   Tsvm_solution::write_to_file(fp);
 }
@@ -118,7 +121,7 @@ void Tsvm_decision_function::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
 
   clear();
-  visit_kernel(*this, Trecord_reader{fp});
+  visit_kernel(*this, Trecord_reader{fp, kernel_form});
   Tdecision_function::read_from_file(fp);
   Tsvm_solution::read_from_file(fp);
   check_file_content(Tkernel_control::is_kernel_type(kernel_type) && has_finite_values(*this), fp);

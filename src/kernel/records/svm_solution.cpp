@@ -25,6 +25,21 @@ bool has_tiny_values(const Tsvm_solution& solution) {
   return largest < tiny_in_record || (solution.clipp_value > 0.0 && solution.clipp_value < tiny_in_record);
 }
 
+// The form of a solution for tiny labels. The reader takes it for any solution.
+constexpr Tnumber_form tiny_values_form{.exact_below = 1.0};
+
+// A solver's solution has no sample numbers, and writes 0 for each.
+Tindexed<const unsigned, const double> entry_at(const Tsvm_solution& solution, unsigned j) {
+  static constexpr unsigned none = 0;
+  return {solution.sample_number.empty() ? none : solution.sample_number[j], solution.coefficient[j]};
+}
+
+// The lists grow with the entries that are read, so a size that the file does not back allocates nothing.
+Tindexed<unsigned, double> entry_at(Tsvm_solution& solution, unsigned j) {
+  solution.resize(j + 1);
+  return {solution.sample_number[j], solution.coefficient[j]};
+}
+
 }  // namespace
 
 Tsvm_solution::Tsvm_solution(const Tsvm_solution& source) : Tsolution(source) { *this = source; }
@@ -81,30 +96,23 @@ void Tsvm_solution::reserve(unsigned new_capacity) {
   Tsolution::reserve(new_capacity);
 }
 
-void Tsvm_solution::write_to_file(FILE* fp) const {
-  if (fp == nullptr) return;
-
-  const Trecord_writer write{.fp = fp, .exact_below = has_tiny_values(*this) ? 1.0 : 0.0};
-  write_scalars(write);
-  for (unsigned j = 0; j < size(); j++) {
-    file_write(fp, sample_number.empty() ? 0U : sample_number[j], ":");
-    write(coefficient[j]);
-  }
-  file_write_eol(fp);
+// The size ends the line of the scalars, and the next line holds exactly that many entries.
+template <class Self, class Visit>
+void Tsvm_solution::visit_record(Self& self, Visit visit) {
+  const unsigned size = self.visit_scalars(visit);
+  for (unsigned j = 0; j < size; j++) visit(entry_at(self, j));
+  visit(line_end);
 }
 
-// The lists grow with the entries that are read, so a size that the file does not back allocates nothing. The size
-// ends its line, and the next line holds exactly that many entries.
+void Tsvm_solution::write_to_file(FILE* fp) const {
+  if (fp == nullptr) return;
+  visit_record(*this, Trecord_writer{fp, has_tiny_values(*this) ? tiny_values_form : Tnumber_form{}});
+}
+
 void Tsvm_solution::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
-
-  const unsigned announced_size = read_scalars(fp);
   resize(0);
-  for (unsigned j = 0; j < announced_size; j++) {
-    resize(j + 1);
-    file_read(fp, sample_number[j], coefficient[j]);
-  }
-  file_read_line_end(fp);
+  visit_record(*this, Trecord_reader{fp, tiny_values_form});
   sample_number.shrink_to_fit();
   coefficient.shrink_to_fit();
   index.shrink_to_fit();

@@ -25,6 +25,9 @@ void for_each_counter(Visit visit) {
 }
 constexpr double Tinfo::*further_times[] = {&Tinfo::syt, &Tinfo::ilt, &Tinfo::opt};
 
+// The times, like those of the part before them, with all their digits.
+constexpr Tnumber_form number_form{.all_digits = true};
+
 template <class Self, class Visit>
 void visit_record(Self& self, Visit visit) {
   for_each_counter([&](auto counter) { visit(self.*counter); });
@@ -133,12 +136,12 @@ void Tsvm_train_val_info::display(unsigned mode, unsigned level) const {
 
 void Tsvm_train_val_info::write_to_file(FILE* fp) const {
   Ttrain_val_info::write_to_file(fp);
-  visit_record(*this, Trecord_writer{.fp = fp, .all_digits = true});
+  visit_record(*this, Trecord_writer{fp, number_form});
 }
 
 void Tsvm_train_val_info::read_from_file(FILE* fp) {
   Ttrain_val_info::read_from_file(fp);
-  visit_record(*this, Trecord_reader{fp});
+  visit_record(*this, Trecord_reader{fp, number_form});
 }
 
 }  // namespace nimbar

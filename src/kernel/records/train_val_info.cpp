@@ -33,6 +33,9 @@ constexpr Tfield times_and_rates[] = {&Tinfo::train_pre_build_time,
 
 constexpr Tfield keys[] = {&Tinfo::val_error, &Tinfo::pos_val_error, &Tinfo::neg_val_error};
 
+// A selection from the log takes means of these errors, and must break their ties as a selection in memory does.
+constexpr Tnumber_form number_form{.all_digits = true};
+
 template <class Self, class Visit>
 void visit_results(Self& self, Visit visit) {
   for (const Tfield field : errors) visit(self.*field);
@@ -186,15 +189,14 @@ std::string Ttrain_val_info::displaystring_time(unsigned mode) const {
 }
 
 void Ttrain_val_info::write_to_file(FILE* fp) const {
-  // A selection from the log takes means of these errors, and must break their ties as a selection in memory does.
-  const Trecord_writer write{.fp = fp, .all_digits = true};
+  const Trecord_writer write{fp, number_form};
   for (const Tfield field : hyper_parameters) write(this->*field);
   visit_results(*this, write);
 }
 
 // The writer gives every digit, so the line names exactly the values that the record holds.
 void Ttrain_val_info::read_from_file(FILE* fp) {
-  const Trecord_reader read{fp};
+  const Trecord_reader read{fp, number_form};
   Tinfo named = *this;
   for (const Tfield field : hyper_parameters) {
     read(named.*field);

@@ -146,9 +146,9 @@ void Tkernel_control::read_hierarchical_kernel_info_from_file() {
   // People write this file too, and may spread its values over the lines as they like.
   Tkernel_control read = *this;
   Tfile file(hierarchical_kernel_info_read_filename, "r");
-  Trecord_reader{file.get(), Tlayout::free}(read.kernel_type, read.hierarchical_kernel_type, read.hierarchical_weights,
-                                            read.true_dimension, read.hierarchical_coordinate_weights,
-                                            read.hierarchical_coordinates);
+  Trecord_reader{.fp = file.get(), .layout = Tlayout::free}(
+      read.kernel_type, read.hierarchical_kernel_type, read.hierarchical_weights, read.true_dimension,
+      read.hierarchical_coordinate_weights, read.hierarchical_coordinates);
   check_file_content(is_kernel_type(read.kernel_type) && is_kernel_type(read.hierarchical_kernel_type), file.get());
   check_file_content(has_sound_hierarchy(read), file.get());
   check_file_content(file_at_end_behind_white_space(file.get()), file.get());
