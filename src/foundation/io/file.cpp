@@ -254,4 +254,11 @@ void Tappending_file::take_back() noexcept {
     std::ignore = ftruncate(file.get(), old_size);
 }
 
+void check_can_append(const std::string& filename) {
+  struct stat status = {};
+  const bool is_there = !filename.empty() && stat(filename.c_str(), &status) == 0;
+  if (filename.empty() || (is_there && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))) return;
+  const Tappending_file probe(filename);
+}
+
 }  // namespace nimbar

@@ -104,4 +104,8 @@ class Tappending_file {
   bool kept = false;
 };
 
+// Raises the error that opening the file for appending would raise, and changes nothing. Pipes and devices pass
+// unopened, since opening one may wait.
+void check_can_append(const std::string& filename);
+
 }  // namespace nimbar
