@@ -38,6 +38,9 @@ struct Tvoronoi_by_tree_node {
       }
     }
   };
+  // Spelt out for compilers that deduce no aggregates.
+  template <class Tchildren>
+  Tslots(Tchildren&) -> Tslots<Tchildren>;
 
   Tsubset_info cover;            // the centres, by their numbers in the training data
   Tsample_blocks cover_dataset;  // the same as samples

@@ -24,6 +24,9 @@ struct Tdivision_of {
   void write_to_file(FILE* fp) const { division.write_to_file(fp); }
   void read_from_file(FILE* fp) const { division.read_from_file(fp, training_data); }
 };
+// Spelt out for compilers that deduce no aggregates.
+template <class Tdivision>
+Tdivision_of(Tdivision&, const Tdataset&) -> Tdivision_of<Tdivision>;
 
 // The number of folds, the division, and then the functions, task by task, cell by cell and fold by fold.
 template <class Tfolds, class Tdivision, class Tfunctions, class Visit>
