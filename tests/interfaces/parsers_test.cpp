@@ -277,9 +277,10 @@ TEST_F(TrainParser, CachesOnlyTrainingMatricesAndOnlyInOneThread) {
 TEST_F(TrainParser, RefusesANameOfAHierarchyFileThatTheRecordsCouldNotCarry) {
   const std::pair<const char*, const char*> cases[] = {
       {"nodes\n.info",
-       "The name 'nodes\n.info' of the hierarchical kernel file cannot be stored unchanged in a file, since it holds a "
+       "The name 'nodes\\n.info' of the hierarchical kernel file cannot be stored unchanged in a file, since it holds "
+       "a "
        "line end."},
-      {"nodes.info\r", "since it holds a line end."},
+      {"nodes.info\r", "The name 'nodes.info\\r' of the hierarchical kernel file cannot"},
       {"nodes\".info", "since it holds a double quotation mark."},
       {"", "A hierarchical kernel needs the name of its information file."}};
   for (const auto& [name, message] : cases)
