@@ -19,6 +19,8 @@ struct Tvoronoi_by_tree_node {
   // The number of slots and, slot by slot, whether a child divides it, all on one line.
   template <class Tchildren>
   struct Tslots {
+    explicit Tslots(Tchildren& list) : children(list) {}
+
     Tchildren& children;
 
     void write_to_file(FILE* fp) const {

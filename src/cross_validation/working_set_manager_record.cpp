@@ -125,7 +125,7 @@ void Tworking_set_manager::check_data_have_classes_of(const std::vector<std::sha
   std::vector<int> named;
   for (const auto& task : stored) named.insert(named.end(), task->labels.begin(), task->labels.end());
   std::ranges::sort(named);
-  named.erase(std::ranges::unique(named).begin(), named.end());
+  named.erase(std::unique(named.begin(), named.end()), named.end());
 
   const std::vector<int> classes = dataset->class_labels();
   const bool drawn = working_set_control.working_set_selection == BOOT_STRAP;

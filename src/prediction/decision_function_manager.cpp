@@ -18,6 +18,8 @@ void check_support_vectors(const Tsvm_decision_function& function, const Tdatase
 // The division into tasks and cells is read against the training data that it was made for.
 template <class Tdivision>
 struct Tdivision_of {
+  Tdivision_of(Tdivision& read_or_written, const Tdataset& data) : division(read_or_written), training_data(data) {}
+
   Tdivision& division;
   const Tdataset& training_data;
 

@@ -148,8 +148,10 @@ TEST(SampleLines, ALineWithAllDigitsReadsBackAsWrittenAndAsNothingElse) {
       {LSV, "1 02:0.5  \n"},   {LSV, "1 2:0.5,\n"},
   };
   for (const auto& [type, text] : refused) {
+    const auto file_type = type;  // which clang cannot capture as a binding
     unsigned dim = 2;
-    EXPECT_TRUE(is_corrupted(text, [&](FILE* fp) { Tsample().read_from_file(fp, type, dim, Tdigits::exact); })) << text;
+    EXPECT_TRUE(is_corrupted(text, [&](FILE* fp) { Tsample().read_from_file(fp, file_type, dim, Tdigits::exact); }))
+        << text;
   }
 }
 

@@ -159,7 +159,8 @@ TEST(TextRecord, ANumberHasTheFormOfItsWriterAndEndsWithIt) {
     for (const char* text : taken) {
       EXPECT_FALSE(is_refused(text, 0.0, form)) << text;
       double value = 0.0;
-      read_text(text, [&](FILE* fp) { file_read(fp, value, form); });
+      const Tnumber_form written_form = form;  // which clang cannot capture as a binding
+      read_text(text, [&](FILE* fp) { file_read(fp, value, written_form); });
       const double expected = std::strtod(text, nullptr);
       EXPECT_TRUE(std::isnan(expected) ? std::isnan(value) : value == expected) << text;
     }
