@@ -19,6 +19,8 @@ struct Tvoronoi_by_tree_node {
   // The number of slots and, slot by slot, whether a child divides it, all on one line.
   template <class Tchildren>
   struct Tslots {
+    explicit Tslots(Tchildren& list) : children(list) {}
+
     Tchildren& children;
 
     void write_to_file(FILE* fp) const {
@@ -38,9 +40,6 @@ struct Tvoronoi_by_tree_node {
       }
     }
   };
-  // Spelt out for compilers that deduce no aggregates.
-  template <class Tchildren>
-  Tslots(Tchildren&) -> Tslots<Tchildren>;
 
   Tsubset_info cover;            // the centres, by their numbers in the training data
   Tsample_blocks cover_dataset;  // the same as samples

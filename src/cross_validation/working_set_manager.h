@@ -141,6 +141,8 @@ class Tworking_set_manager {
   template <class Ttasks, class Visit>
   static void visit_cells_and_labels(const Ttasks& tasks, bool classification, Visit visit);
   void read_tasks(FILE* fp);
+  // Raises a data mismatch if the classes that the tasks of a classification name are not those of the data.
+  void check_data_have_classes_of(const std::vector<std::shared_ptr<Ttask>>& stored, FILE* fp) const;
   bool has_fitting_lists(const Ttask& task) const;
   void check_tasks_fit_type(FILE* fp) const;
   void attach_to_dataset(Ttask& task) const;

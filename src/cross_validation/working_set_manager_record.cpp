@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "cross_validation/working_set_manager.h"
@@ -46,6 +47,13 @@ std::vector<int> labels_of(std::vector<unsigned> members, const std::vector<int>
   std::vector<int> labels;
   for (const unsigned member : members) labels.push_back(classes[member]);
   return labels;
+}
+
+// "-1, 1"
+std::string listed(const std::vector<int>& labels) {
+  std::string list;
+  for (const int label : labels) list += (list.empty() ? "" : ", ") + std::to_string(label);
+  return list;
 }
 
 }  // namespace
@@ -95,6 +103,7 @@ void Tworking_set_manager::read_tasks(FILE* fp) {
   for (Tsubset_info& working_set : working_sets)
     stored.emplace_back(std::make_shared<Ttask>())->working_set = std::move(working_set);
   visit_cells_and_labels(stored, working_set_control.classification, Trecord_reader{fp, number_form});
+  check_data_have_classes_of(stored, fp);
 
   for (const std::shared_ptr<Ttask>& task : stored) {
     check_file_content(has_fitting_lists(*task), fp);
@@ -103,6 +112,27 @@ void Tworking_set_manager::read_tasks(FILE* fp) {
     tasks.push_back(task);
   }
   compute_working_set_numbers();
+}
+
+// Data of other classes than the file was made for, such as the same samples with 0 and 1 in place of -1 and 1, is a
+// mismatch rather than a corrupted file, and is said before the checks that would find the file corrupted. A single
+// task, and the tasks of a multi-class type, name every class of the data; draws only those that they have drawn.
+// Lists of labels that no task could name are left to those checks.
+void Tworking_set_manager::check_data_have_classes_of(const std::vector<std::shared_ptr<Ttask>>& stored,
+                                                      FILE* fp) const {
+  const auto names_a_pair = [](const auto& task) { return task->labels.size() == 2; };
+  if (!working_set_control.classification || stored.empty() || !std::ranges::all_of(stored, names_a_pair)) return;
+  std::vector<int> named;
+  for (const auto& task : stored) named.insert(named.end(), task->labels.begin(), task->labels.end());
+  std::ranges::sort(named);
+  named.erase(std::unique(named.begin(), named.end()), named.end());
+
+  const std::vector<int> classes = dataset->class_labels();
+  const bool drawn = working_set_control.working_set_selection == BOOT_STRAP;
+  if (drawn ? std::ranges::includes(classes, named) : named == classes) return;
+  flush_exit(ERROR_DATA_MISMATCH,
+             "Trying to read the tasks of file '%s', which separate the classes %s, for data with the classes %s.",
+             get_filename_of_fp(fp).c_str(), listed(named).c_str(), listed(classes).c_str());
 }
 
 bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {

@@ -18,15 +18,14 @@ void check_support_vectors(const Tsvm_decision_function& function, const Tdatase
 // The division into tasks and cells is read against the training data that it was made for.
 template <class Tdivision>
 struct Tdivision_of {
+  Tdivision_of(Tdivision& read_or_written, const Tdataset& data) : division(read_or_written), training_data(data) {}
+
   Tdivision& division;
   const Tdataset& training_data;
 
   void write_to_file(FILE* fp) const { division.write_to_file(fp); }
   void read_from_file(FILE* fp) const { division.read_from_file(fp, training_data); }
 };
-// Spelt out for compilers that deduce no aggregates.
-template <class Tdivision>
-Tdivision_of(Tdivision&, const Tdataset&) -> Tdivision_of<Tdivision>;
 
 // The number of folds, the division, and then the functions, task by task, cell by cell and fold by fold.
 template <class Tfolds, class Tdivision, class Tfunctions, class Visit>

@@ -296,14 +296,19 @@ TEST(TextRecord, MissingAndOversizedValuesAreCorruption) {
 }
 
 TEST(TextRecord, RefusesToWriteATextThatItCouldNotReadBack) {
-  const std::pair<const char*, const char*> cases[] = {{"a\"b", "since it holds a double quotation mark."},
-                                                       {"a \nb", "since it holds a line end."},
-                                                       {"a\r", "since it holds a line end."}};
-  for (const auto& [text, reason] : cases) {
+  // The message shows a line end as a backslash and a letter, so that it stays on one line.
+  const struct {
+    const char *text, *shown, *reason;
+  } cases[] = {{"a\"b", "'a\"b'", "a double quotation mark."},
+               {"a \nb", "'a \\nb'", "a line end."},
+               {"\r\na\r", "'\\r\\na\\r'", "a line end."}};
+  for (const auto& [text, shown, reason] : cases) {
     const char* refused = text;
     std::string error;
     const std::string written = written_by([&](FILE* fp) { error = error_of([&] { file_write(fp, refused); }); });
-    EXPECT_TRUE(contains(error, "' cannot be stored unchanged in a file, " + std::string(reason)));
+    EXPECT_TRUE(contains(error, "The text " + std::string(shown) + " for file '"));
+    EXPECT_TRUE(contains(error, "' cannot be stored unchanged in a file, since it holds " + std::string(reason)));
+    EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << error;
     EXPECT_EQ(written, "");
   }
 }

@@ -2,7 +2,9 @@
 #include <sched.h>
 
 #include <array>
+#include <atomic>
 #include <numeric>
+#include <string>
 #include <thread>
 
 #include "support/display_level.h"
@@ -73,6 +75,49 @@ TEST(ThreadTeam, AFailureInOneThreadReleasesTheOthersAndReachesTheCaller) {
     finished++;
   });
   EXPECT_EQ(finished, team.team_size());
+}
+
+struct Tcancelled_run {
+  unsigned cancelled;          // the thread of the team that is cancelled
+  std::atomic<unsigned> left;  // the threads that have unwound their work
+  std::string error;
+};
+
+void* run_team_with_a_cancel(void* argument) {
+  auto& run = *static_cast<Tcancelled_run*>(argument);
+  Tteam team({.threads = 2});
+  try {
+    team.run([&] {
+      struct Tnoted {
+        std::atomic<unsigned>& left;
+        ~Tnoted() { left++; }
+      } const noted{run.left};
+      if (team.thread_id() == run.cancelled) {
+        pthread_cancel(pthread_self());
+        pthread_testcancel();
+      }
+      while (true) team.sync_threads();
+    });
+  } catch (const std::string& error) {
+    run.error = error;
+  }
+  return nullptr;
+}
+
+// The runtime ends the process if a handler swallows the unwinding of a cancel. The team waits for the other thread
+// before the cancelled caller unwinds beyond it, and fails for the caller if another thread is cancelled.
+TEST(ThreadTeam, ACancelledThreadFailsTheTeamAndUnwinds) {
+  if (!has_processors(2)) GTEST_SKIP();
+  for (const unsigned cancelled : {0u, 1u}) {
+    Tcancelled_run run{.cancelled = cancelled, .left = 0, .error = ""};
+    pthread_t caller;
+    ASSERT_EQ(pthread_create(&caller, nullptr, run_team_with_a_cancel, &run), 0);
+    void* result = nullptr;
+    ASSERT_EQ(pthread_join(caller, &result), 0);
+    EXPECT_EQ(result, cancelled == 0 ? PTHREAD_CANCELED : nullptr);
+    EXPECT_EQ(run.left, 2u);
+    EXPECT_EQ(run.error, cancelled == 0 ? "" : "A thread of the team has ended before its work was done.");
+  }
 }
 
 TEST(ThreadTeam, AThreadThatCannotBeCreatedFailsOnlyThisRun) {

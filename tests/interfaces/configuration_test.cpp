@@ -105,23 +105,30 @@ TEST(Config, AStoredConfigurationComesBackWithoutDefaultsOrExpansions) {
   EXPECT_EQ(Tconfig(stored).storable_entries(), stored);
 }
 
-// A host would change a line end, and the record ends a text at a quotation mark.
+// A host would change a line end, and the record ends a text at a quotation mark. The report is the error alone, on
+// one line, with the line ends that it quotes shown as a backslash and a letter; a refused value is not traced.
 TEST(Config, RefusesAKeyOrValueThatAFileCouldNotCarryUnchanged) {
-  Tconfig config = with({{"NOTE", "kept"}});
+  Tconfig config = with({{"NOTE", "kept"}, {"CONFIG_DEBUG", "1"}});
   const std::map<std::string, std::string> before = config.storable_entries();
   const std::pair<std::function<void()>, std::string> cases[] = {
       {[&] { config.set("NOTE", "a \nb"); },
-       "The value 'a \nb' of the configuration key 'NOTE' cannot be stored unchanged in a file, since it holds a line "
-       "end."},
-      {[&] { config.set("NOTE", "a\r"); }, "since it holds a line end."},
+       "The value 'a \\nb' of the configuration key 'NOTE' cannot be stored unchanged in a file, since it holds a "
+       "line end."},
+      {[&] { config.set("NOTE", "a\r"); }, "The value 'a\\r' of the configuration key 'NOTE' cannot"},
       {[&] { config.set("NOTE", "5\" disk"); }, "since it holds a double quotation mark."},
-      {[&] { config.set("SCENARIO", "NPL -1\n0.1"); }, "of the configuration key 'SCENARIO'"},
-      {[&] { config.set_scenario(1, "0.5\n"); }, "The parameter '0.5\n' of the scenario cannot be stored unchanged"},
-      {[&] { config.set("NO\nTE", 1); }, "The configuration key 'NO\nTE' cannot be stored unchanged"},
-      {[&] { config.get("NO\r\nTE"); }, "The configuration key 'NO\r\nTE' cannot be stored unchanged"},
+      {[&] { config.set("SCENARIO", "NPL -1\n0.1"); }, "'NPL -1\\n0.1' of the configuration key 'SCENARIO'"},
+      {[&] { config.set_scenario(1, "0.5\r"); }, "The parameter '0.5\\r' of the scenario cannot be stored unchanged"},
+      {[&] { config.set("NO\nTE", 1); }, "The configuration key 'NO\\nTE' cannot be stored unchanged"},
+      {[&] { config.get("NO\r\nTE"); }, "The configuration key 'NO\\r\\nTE' cannot be stored unchanged"},
       {[&] { config.getI("\"NOTE\""); }, "since it holds a double quotation mark."},
   };
-  for (const auto& [refused, message] : cases) EXPECT_TRUE(contains(error_of(refused), message));
+  const std::string header = "\n\nIO ERROR:\n";
+  for (const auto& [refused, message] : cases) {
+    const std::string report = report_of(refused);
+    EXPECT_TRUE(report.starts_with(header)) << report;
+    EXPECT_TRUE(contains(report, message));
+    EXPECT_EQ(report.find_first_of("\r\n", header.size()), std::string::npos) << report;
+  }
   EXPECT_EQ(config.storable_entries(), before);
 }
 

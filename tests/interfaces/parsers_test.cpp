@@ -157,7 +157,7 @@ TEST_F(TrainParser, RefusesArgumentsThatAreMissingOrOutOfRange) {
        "-L 0 -2",        "-P 7",           "-P 3 0",      "-P 6 9 0 0 1", "-r -2",      "-s -0.5",
        "-s 1 0",         "-S 6",           "-S 2 101",    "-T -2",        "-T 100000",  "-w [ 0.5 1 ]",
        "-w 0.5 1.5",     "-w 0 0",         "-w 0 0 1",    "-L 3 -1 0 0",  "-W 3 5",     "-k 0 2 2147483647 1 1 1",
-       "-k 0 1 2 0 1 1", "-L 4 -1 -1 1",   "-T 1 100000", "-GPU 1 -1"});
+       "-k 0 2 0 1 1 1", "-L 4 -1 -1 1",   "-T 1 100000", "-GPU 1 -1"});
 }
 
 TEST_F(TrainParser, ReadsGridsByEndPointsOrLists) {
@@ -277,9 +277,10 @@ TEST_F(TrainParser, CachesOnlyTrainingMatricesAndOnlyInOneThread) {
 TEST_F(TrainParser, RefusesANameOfAHierarchyFileThatTheRecordsCouldNotCarry) {
   const std::pair<const char*, const char*> cases[] = {
       {"nodes\n.info",
-       "The name 'nodes\n.info' of the hierarchical kernel file cannot be stored unchanged in a file, since it holds a "
+       "The name 'nodes\\n.info' of the hierarchical kernel file cannot be stored unchanged in a file, since it holds "
+       "a "
        "line end."},
-      {"nodes.info\r", "since it holds a line end."},
+      {"nodes.info\r", "The name 'nodes.info\\r' of the hierarchical kernel file cannot"},
       {"nodes\".info", "since it holds a double quotation mark."},
       {"", "A hierarchical kernel needs the name of its information file."}};
   for (const auto& [name, message] : cases)

@@ -229,6 +229,26 @@ TEST_F(SolutionFiles, ClassificationFileNeedsDataWithClasses) {
   EXPECT_EQ(restore(same_data.handle, "a.sol"), same_data.handle);
 }
 
+// The same samples with other classes: renamed, or with one class more.
+TEST_F(SolutionFiles, ClassificationFileNeedsDataOfItsClasses) {
+  const Tsamples halves = samples_of(two_halves, 60);
+  const Tmodel classifier(halves, "MC");
+  classifier.learn();
+  store(classifier, "c.sol");
+  Tsamples renamed = halves, extended = halves;
+  for (double& label : renamed.labels) label = label > 0 ? 1 : 0;
+  extended.labels[7] = 2;
+  const std::pair<Tsamples, std::string> cases[] = {{renamed, "0, 1"}, {extended, "-1, 1, 2"}};
+  for (const auto& [data, classes] : cases) {
+    const Tmodel other_classes(data, "LS");
+    const std::string report = output_of([&] { EXPECT_EQ(restore(other_classes.handle, "c.sol"), -1); });
+    EXPECT_TRUE(contains(report, "\n\nDATA MISMATCH ERROR:\nTrying to read the tasks of file '" + folder.path("c.sol") +
+                                     "', which separate the classes -1, 1, for data with the classes " + classes +
+                                     "."));
+    EXPECT_FALSE(contains(report, "corrupted"));
+  }
+}
+
 TEST_F(SolutionFiles, FailedReadingChangesNothing) {
   const Tmodel other(samples_of(three_regions, 30), "MC");
   other.learn();

@@ -239,6 +239,12 @@ void file_write(FILE* fp, unsigned index, double value, const char* separator) {
 
 bool fits_in_quotes(std::string_view text) { return text.find_first_of("\"\n\r") == std::string_view::npos; }
 
+std::string shown_in_quotes(std::string_view text) {
+  std::string shown;
+  for (const char c : text) shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+  return shown;
+}
+
 void check_fits_in_quotes(std::string_view text, const std::string& role) {
   if (fits_in_quotes(text)) return;
   const char* held = text.find('"') != std::string_view::npos ? "a double quotation mark" : "a line end";
@@ -247,7 +253,8 @@ void check_fits_in_quotes(std::string_view text, const std::string& role) {
 
 void file_write(FILE* fp, const std::string& text, const char* separator) {
   if (fp == nullptr) return;
-  check_fits_in_quotes(text, formatted("The text '%s' for file '%s'", text.c_str(), get_filename_of_fp(fp).c_str()));
+  check_fits_in_quotes(
+      text, formatted("The text '%s' for file '%s'", shown_in_quotes(text).c_str(), get_filename_of_fp(fp).c_str()));
   file_write_bytes(fp, '"' + text + '"' + separator);
 }
 

@@ -62,7 +62,11 @@ void file_write(FILE* fp, unsigned index, double value, const char* separator);
 // The quoted text of a record ends at its first double quotation mark, and hosts change the line ends of the files that
 // they pass on: a text that holds either cannot come back as it was.
 bool fits_in_quotes(std::string_view text);
-// Raises an IO error for a text that does not fit in quotes. The role begins the message: "The value of the key 'A'".
+// The text as a message quotes it, with its line ends written as \n and \r: printed as they are, they would split the
+// message or, on a terminal, overwrite the start of its line.
+std::string shown_in_quotes(std::string_view text);
+// Raises an IO error for a text that does not fit in quotes. The role begins the message, and quotes the text as
+// `shown_in_quotes` gives it: "The value 'a\nb' of the key 'A'".
 void check_fits_in_quotes(std::string_view text, const std::string& role);
 
 // Raises an IO error for a text that does not fit in quotes, before it writes a byte.

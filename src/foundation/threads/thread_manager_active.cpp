@@ -1,10 +1,12 @@
 #include "foundation/threads/thread_manager_active.h"
 
+#include <cxxabi.h>
 #include <pthread.h>
 
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "foundation/console.h"
@@ -20,11 +22,20 @@ class Tthread_team {
   void run() {
     std::vector<Tthread_parameter> threads(thread_manager.team_size());
     unsigned created = 1;
-    if (attempt([&] {
-          for (; created < threads.size(); created++) create(threads[created], created);
-        }))
-      work(0);
-    for (unsigned id = 1; id < created; id++) attempt([&] { join(threads[id]); });
+    const auto join_created = [&] {
+      for (unsigned id = 1; id < created; id++) attempt([&] { join(threads[id]); });
+    };
+    try {
+      if (attempt([&] {
+            for (; created < threads.size(); created++) create(threads[created], created);
+          }))
+        work(0);
+    } catch (abi::__forced_unwind&) {
+      // The others use this team until they end, and have left their waits.
+      join_created();
+      throw;
+    }
+    join_created();
     if (first_failure) std::rethrow_exception(first_failure);
   }
 
@@ -94,18 +105,27 @@ class Tthread_team {
   }
 
   // False if the step fails, which ends the team. Leaving a barrier because another thread has failed does not count.
+  // A thread that is cancelled, or ends itself, fails the team too, but unwinds on: the runtime ends the process if a
+  // handler swallows that.
   template <class Tstep>
   bool attempt(Tstep step) {
     try {
       step();
     } catch (const Tteam_abandoned&) {
+    } catch (abi::__forced_unwind&) {
+      fail(std::make_exception_ptr(std::string("A thread of the team has ended before its work was done.")));
+      throw;
     } catch (...) {
-      const std::lock_guard lock(failure_mutex);
-      if (!first_failure) first_failure = std::current_exception();
-      barrier.abandon();
+      fail(std::current_exception());
       return false;
     }
     return true;
+  }
+
+  void fail(std::exception_ptr failure) {
+    const std::lock_guard lock(failure_mutex);
+    if (!first_failure) first_failure = std::move(failure);
+    barrier.abandon();
   }
 
   Tthread_manager_active& thread_manager;

@@ -30,9 +30,10 @@ void Tconfig::clear() {
 }
 
 void Tconfig::set(const std::string& key, const std::string& value) {
+  check_fits_in_quotes(key, formatted("The configuration key '%s'", shown_in_quotes(key).c_str()));
+  check_fits_in_quotes(
+      value, formatted("The value '%s' of the configuration key '%s'", shown_in_quotes(value).c_str(), key.c_str()));
   if (getI("CONFIG_DEBUG") > 0) flush_info("Config: Setting %s = %s\n", key.c_str(), value.c_str());
-  check_fits_in_quotes(key, formatted("The configuration key '%s'", key.c_str()));
-  check_fits_in_quotes(value, formatted("The value '%s' of the configuration key '%s'", value.c_str(), key.c_str()));
   params[key] = parseEnum(value, key);
   set_all(expansion_of(key, params[key]));
 }
@@ -42,14 +43,14 @@ void Tconfig::set_all(const Tsettings& settings) {
 }
 
 void Tconfig::set_scenario(int scenario, const std::string& parameter) {
-  check_fits_in_quotes(parameter, formatted("The parameter '%s' of the scenario", parameter.c_str()));
+  check_fits_in_quotes(parameter, formatted("The parameter '%s' of the scenario", shown_in_quotes(parameter).c_str()));
   set_all(scenario_settings(scenario, parameter));
 }
 
 void Tconfig::set_grid(int choice) { set_all(grid_settings(choice)); }
 
 std::string& Tconfig::entry(const std::string& key) {
-  if (!has(key)) check_fits_in_quotes(key, formatted("The configuration key '%s'", key.c_str()));
+  if (!has(key)) check_fits_in_quotes(key, formatted("The configuration key '%s'", shown_in_quotes(key).c_str()));
   return params[key];
 }
 
@@ -71,7 +72,7 @@ std::string Tconfig::getPrefixed(const std::string& key, const std::string& pref
 
 const std::map<std::string, std::string>& Tconfig::storable_entries() const {
   for (const auto& [key, value] : params)
-    check_fits_in_quotes(key + value, formatted("The configuration entry '%s'", key.c_str()));
+    check_fits_in_quotes(key + value, formatted("The configuration entry '%s'", shown_in_quotes(key).c_str()));
   return params;
 }
 

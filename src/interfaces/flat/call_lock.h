@@ -10,9 +10,9 @@ namespace nimbar {
 // call that enters the library through another exported function, as the Java natives do, takes its turn once. The
 // threads that a call starts must never make one, for they would wait for the call that waits for them.
 //
-// The outermost one also holds off the cancellation of its thread, from the wait on: the library's error handling would
-// swallow the unwinding, and a team cannot be left half way. A cancel that comes meanwhile acts at the next
-// cancellation point after the call.
+// The outermost one also holds off the cancellation of its thread, from the wait on: unwinding would leave the call
+// half way, with what the calls share changed in part and no failure value for the host. A cancel that comes meanwhile
+// acts at the next cancellation point after the call.
 class Tcall_lock {
  public:
   Tcall_lock();

@@ -2,6 +2,8 @@
 
 // The wall between the library and its host. Every exported function does its work behind `guarded`, in its turn.
 
+#include <cxxabi.h>
+
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -19,6 +21,9 @@ template <class Twork, class Tresult = std::invoke_result_t<Twork>>
 Tresult walled(const char* name, std::type_identity_t<Tresult> failure, Twork work) {
   try {
     return work();
+  } catch (abi::__forced_unwind&) {
+    // A thread that is cancelled, or ends itself, unwinds on: the runtime ends the process if a handler swallows that.
+    throw;
   } catch (const std::exception& error) {
     flush_info("\n\nERROR:\n%s", error.what());
   } catch (...) {

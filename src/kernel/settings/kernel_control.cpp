@@ -51,7 +51,8 @@ void Tkernel_control::check_hierarchy_filename() const {
   const std::string& filename = hierarchical_kernel_info_read_filename;
   if (!names_needed_file(kernel_type, filename))
     flush_exit(ERROR_DATA_MISMATCH, "A hierarchical kernel needs the name of its information file.");
-  check_fits_in_quotes(filename, formatted("The name '%s' of the hierarchical kernel file", filename.c_str()));
+  check_fits_in_quotes(filename,
+                       formatted("The name '%s' of the hierarchical kernel file", shown_in_quotes(filename).c_str()));
 }
 
 void Tkernel_control::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
