@@ -141,7 +141,7 @@ bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {
   if (cells == 0 || !std::ranges::all_of(task.squared_radii, is_squared_distance)) return false;
 
   if (routing() == Trouting::down_the_tree)
-    return task.cover.empty() && radii == cells && task.tree.squared_radii_of_cells().size() == cells;
+    return task.cover.empty() && radii == cells && task.tree.squared_radii_of_cells() == task.squared_radii;
   if (!task.tree.empty()) return false;
   if (routing() == Trouting::to_all_cells) return task.cover == Tsubset_info{0} && radii == 0;
   return task.cover.size() == cells && (radii == cells || (radii == 0 && routing() == Trouting::to_nearest_centre));

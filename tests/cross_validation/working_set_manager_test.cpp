@@ -335,6 +335,7 @@ TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
       {voronoi, LABELS, "1 \n2 \n"},
       {voronoi, LABELS, "2 \n2 3 \n", "which separate the classes 2, 3, for data with the classes 2, 4."},
       {regions, RADII, "1 0\n"},
+      {tree, RADII, "1 2\n1.000000000000000 0.500000000000000 \n"},
       {tree, TREES, "3 0 0 0 \n3 \n0 1 2 \n3 \n0 1 2 \n3\n1.000000000000000 1.000000000000000 1.000000000000000 \n"},
       {tree, TREES, "2 0 0 \n2 \n0 3 \n2 \n0 1 \n2\n1.000000000000000 1.000000000000000 \n",
        "Trying to get sample number 3 of a dataset of size 3"},

@@ -289,7 +289,7 @@ TEST(TextRecord, MissingAndOversizedValuesAreCorruption) {
   for (const char* text : {"", " \n", "x", "-", "."}) EXPECT_TRUE(is_refused(text, 0.0));
   for (const char* text : {"", "x", "- 1", "2147483648", "-2147483649", "1.5", "1\""}) EXPECT_TRUE(is_refused(text, 0));
   for (const char* text : {"4294967296", "99999999999999999999999"}) EXPECT_TRUE(is_refused(text, 0U));
-  for (const char* text : {"3", "3:", "3:x", "3 :1"}) EXPECT_TRUE(is_refused(text, 0U, 0.0));
+  for (const char* text : {"3", "3:", "3:x", "3 :1", "3: 1.000000000000000"}) EXPECT_TRUE(is_refused(text, 0U, 0.0));
   for (const char* text : {"bare", "\"open", "x \"after x\""}) EXPECT_TRUE(is_refused(text, std::string()));
   EXPECT_TRUE(is_refused("-294967296 1 2", std::vector<double>()));
   EXPECT_TRUE(is_refused("-294967296 -294967296 1", std::vector<std::vector<unsigned>>()));

@@ -70,6 +70,11 @@ TEST(Solution, GivesAllTheirDigitsToTheTinyValuesOnly) {
   const Tsvm_solution read = record_from<Tsvm_solution>(record);
   EXPECT_EQ(terms_of(read), terms_of(tiny));
   EXPECT_EQ(std::tuple(read.offset, read.neg_weight), std::tuple(tiny.offset, tiny.neg_weight));
+
+  // All the digits of a value that is not tiny, in a solution that is not either.
+  for (const char* damaged : {"0.000000000000000  0.000000000000000  1.000000000000000  1.000000000000000  1 \n"
+                              "4:-0.1442691100391451  \n"})
+    EXPECT_TRUE(is_corrupted(damaged, [](FILE* fp) { Tsvm_solution().read_from_file(fp); })) << damaged;
 }
 
 TEST(Solution, HandsOverItsListsAndItsSizeWhenMoved) {

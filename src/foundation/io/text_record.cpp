@@ -40,10 +40,6 @@ bool is_written_as(std::string_view text, double value, Tnotation... notation) {
   return text == text_of(buffer, value, notation...);
 }
 
-bool survives_15_decimals(double value) {
-  return value == 0.0 || (std::abs(value) >= smallest_in_record && std::round(value * 1e15) / 1e15 == value);
-}
-
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_sign(int c) { return c == '+' || c == '-'; }
 bool is_white_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -198,6 +194,13 @@ bool read_plain_decimal(FILE* fp, double& value) {
 
 }  // namespace
 
+// From 8 on, doubles lie further apart than a unit of the 15th decimal, so that its text names each of them.
+bool survives_15_decimals(double value) {
+  const double magnitude = std::abs(value);
+  return value == 0.0 || magnitude >= 8.0 ||
+         (magnitude >= smallest_in_record && std::round(value * 1e15) / 1e15 == value);
+}
+
 void file_write_bytes(FILE* fp, std::string_view bytes) {
   if (fp == nullptr || bytes.empty()) return;
   if (fwrite_unlocked(bytes.data(), 1, bytes.size(), fp) != bytes.size()) exit_on_write_error(fp);
@@ -296,7 +299,7 @@ void file_read(FILE* fp, unsigned& value) { value = static_cast<unsigned>(read_i
 
 void file_read(FILE* fp, unsigned& index, double& value, Tnumber_form form) {
   index = static_cast<unsigned>(read_integer(fp, ':'));
-  check_file_content(getc_unlocked(fp) == ':', fp);
+  check_file_content(getc_unlocked(fp) == ':' && !is_white_space(peek(fp)), fp);
   file_read(fp, value, form);
 }
 

@@ -51,6 +51,9 @@ struct Tnumber_form {
   }
 };
 
+// Whether 15 decimals give back the very same double.
+bool survives_15_decimals(double value);
+
 // For values that must come back as the very same double: those that 15 decimals would change have all their digits.
 inline constexpr Tnumber_form exact_form{.exact_below = std::numeric_limits<double>::infinity()};
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/console.h"
+#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
 namespace nimbar {
@@ -25,8 +26,17 @@ bool has_tiny_values(const Tsvm_solution& solution) {
   return largest < tiny_in_record || (solution.clipp_value > 0.0 && solution.clipp_value < tiny_in_record);
 }
 
-// The form of a solution for tiny labels. The reader takes it for any solution.
+// The form of a solution for tiny labels. The reader takes it for any solution, and then asks whether the solution
+// was one to be written in it.
 constexpr Tnumber_form tiny_values_form{.exact_below = 1.0};
+
+// Whether the 15 decimals of the plain form could have given the values.
+bool is_in_plain_form(const Tsvm_solution& solution) {
+  const auto plain = [](double value) { return std::abs(value) >= 1.0 || survives_15_decimals(value); };
+  const double scalars[] = {solution.offset, solution.clipp_value, solution.neg_weight, solution.pos_weight};
+  return std::ranges::all_of(scalars, plain) &&
+         std::all_of(solution.coefficient.begin(), solution.coefficient.begin() + solution.size(), plain);
+}
 
 // A solver's solution has no sample numbers, and writes 0 for each.
 Tindexed<const unsigned, const double> entry_at(const Tsvm_solution& solution, unsigned j) {
@@ -113,6 +123,7 @@ void Tsvm_solution::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
   resize(0);
   visit_record(*this, Trecord_reader{fp, tiny_values_form});
+  check_file_content(has_tiny_values(*this) || is_in_plain_form(*this), fp);
   sample_number.shrink_to_fit();
   coefficient.shrink_to_fit();
   index.shrink_to_fit();
