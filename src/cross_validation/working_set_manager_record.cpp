@@ -122,6 +122,12 @@ void Tworking_set_manager::check_data_have_classes_of(const std::vector<std::sha
                                                       FILE* fp) const {
   const auto names_a_pair = [](const auto& task) { return task->labels.size() == 2; };
   if (!working_set_control.classification || stored.empty() || !std::ranges::all_of(stored, names_a_pair)) return;
+  // A single task that lacks samples of the data, or a task of a multi-class type that names one class, is damaged,
+  // whatever classes it names.
+  const unsigned type = working_set_control.working_set_selection;
+  const auto names_two_classes = [](const auto& task) { return task->labels[0] != task->labels[1]; };
+  if (type == FULL_SET && stored.front()->working_set.size() != dataset->size()) return;
+  if (type != FULL_SET && type != BOOT_STRAP && !std::ranges::all_of(stored, names_two_classes)) return;
   std::vector<int> named;
   for (const auto& task : stored) named.insert(named.end(), task->labels.begin(), task->labels.end());
   std::ranges::sort(named);
