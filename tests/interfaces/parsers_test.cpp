@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "foundation/threads/thread_manager_base.h"
 #include "interfaces/configuration/config.h"
 #include "interfaces/parsers/select_parser.h"
 #include "interfaces/parsers/test_parser.h"
@@ -105,6 +106,16 @@ TEST_F(Parser, IntegersBeyondTheirTypeFailAndDoNotWrap) {
   EXPECT_EQ(train("-r 2147483647").fold_control.random_seed, INT_MAX);
   expect_refused(train, {"-r 2147483648", "-r 4294967297", "-r -4294967295", "-S 4294967298", "-d 18446744073709551617",
                          "-S -4294967295", "-r " + std::string(400, '9'), "-s " + std::string(400, '9')});
+}
+
+// A record of a run may name more threads than this machine has, but an option may not.
+TEST_F(Parser, ThreadsAreBoundedByTheProcessorsOfThisMachine) {
+  const std::string here = std::to_string(Tthread_manager_base::number_of_logical_processors());
+  const std::string beyond = std::to_string(Tthread_manager_base::number_of_logical_processors() + 1);
+  const Tparallel_control threads = train("-T " + here + " " + here).parallel_control;
+  EXPECT_EQ(std::to_string(threads.threads) + " " + std::to_string(threads.thread_id_offset), here + " " + here);
+  expect_refused(train, {"-T " + beyond, "-T 1 " + beyond});
+  expect_refused(test, {"-T " + beyond});
 }
 
 TEST_F(Parser, ShortHelpListsTheSynopsesAndDetailedHelpExplainsThem) {

@@ -438,10 +438,12 @@ TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
   ASSERT_EQ(lines_in(aux).at(radii + 7), lines_in(aux).at(radii));  // the root of the tree has only cells
   ASSERT_EQ(lines_in(aux).at(11), "1 2");                           // the flag of the scaling and its count
 
-  const Tedit edits[] = {{1, 1, "0"},   {2, 2, "inf"}, {3, 3, "2"},       {0, 0, "2147483647"},
-                         {6, 3, "nan"}, {6, 3, "0"},   {6, 5, "nan"},     {6, 5, "-0.5"},
-                         {6, 8, "nan"}, {6, 9, "inf"}, {9, 3, "-1"},      {9, 0, "2"},
-                         {12, 0, "0"},  {12, 1, "-1"}, {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
+  std::vector<Tedit> edits = {{1, 1, "0"},   {2, 2, "inf"}, {3, 3, "2"},       {0, 0, "2147483647"},
+                              {6, 3, "nan"}, {6, 3, "0"},   {6, 5, "nan"},     {6, 5, "-0.5"},
+                              {6, 8, "nan"}, {6, 9, "inf"}, {9, 3, "-1"},      {9, 0, "2"},
+                              {12, 0, "0"},  {12, 1, "-1"}, {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
+  // More threads, or a later first core, than any machine has.
+  for (const std::size_t word : {0, 1}) edits.push_back({0, word, std::to_string(most_processors + 1)});
   for (const auto& [line, word, value] : edits) {
     SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
     folder.write("train.aux", with_word(aux, line, word, value));

@@ -74,10 +74,10 @@ void Tcommand_line_parser::read_loss_weights(unsigned code) {
 
 void Tcommand_line_parser::read_threads() {
   parallel_control.threads = get_next_integer(HELP_THREADS);
-  require(Tparallel_control::is_thread_count(parallel_control.threads), HELP_THREADS);
+  require(Tparallel_control::is_thread_count_here(parallel_control.threads), HELP_THREADS);
   if (!next_parameter_is_number()) return;
   parallel_control.thread_id_offset = get_next_number(HELP_THREADS, 0U, UINT_MAX);
-  require(Tparallel_control::is_thread_id_offset(parallel_control.thread_id_offset), HELP_THREADS);
+  require(Tparallel_control::is_thread_id_offset_here(parallel_control.thread_id_offset), HELP_THREADS);
 }
 
 unsigned Tcommand_line_parser::check_parameter_position(unsigned code) {
