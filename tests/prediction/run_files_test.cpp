@@ -442,6 +442,8 @@ TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
                               {6, 3, "nan"}, {6, 3, "0"},   {6, 5, "nan"},     {6, 5, "-0.5"},
                               {6, 8, "nan"}, {6, 9, "inf"}, {9, 3, "-1"},      {9, 0, "2"},
                               {12, 0, "0"},  {12, 1, "-1"}, {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
+  // Weights on the least-squares loss, which refuses them.
+  edits.push_back({6, 8, "0.5"});
   // More threads, or a later first core, than any machine has.
   for (const std::size_t word : {0, 1}) edits.push_back({0, word, std::to_string(most_processors + 1)});
   for (const auto& [line, word, value] : edits) {
@@ -451,6 +453,21 @@ TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
               "File '" + folder.path("train.aux") + "' is corrupted.");
     EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
   }
+}
+
+// A run may have asked for more threads than this machine has, and "-L 0 -1 0.3 0.7 -L 5" leaves the weights of the
+// first loss on the second. A cell this small is selected in one thread.
+TEST_F(RunFiles, AnAuxiliaryFileThatARunCouldHaveWrittenIsRead) {
+  Ttrain_control leftover_weights = into_files(plain);
+  leftover_weights.solver_control.loss_control = {.type = HINGE_LOSS, .neg_weight = 0.3, .pos_weight = 0.7};
+  leftover_weights.solver_control.loss_weights_are_set = true;
+  Tmodel(training_set).train(leftover_weights);
+  Tmodel(training_set).select(from_files("model.sol"));
+
+  const std::string aux = folder.read("train.aux");
+  const std::string every_machine = std::to_string(most_processors);
+  folder.write("train.aux", with_word(with_word(aux, 0, 0, every_machine), 0, 1, every_machine));
+  Tmodel(training_set).select(from_files("other machine.sol"));
 }
 
 TEST_F(RunFiles, ASolutionWithValuesThatNoRunGivesIsCorrupted) {
