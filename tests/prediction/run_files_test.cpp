@@ -427,8 +427,8 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
 }
 
 // Each value is one that no option, and no computation of a run, gives: the end points of the grid, the settings of the
-// threads, the solver, the loss and the kernels, a factor of the scaling, and the squared radius of a cell, in its task
-// and in its tree.
+// threads, the solver, the loss, the kernels and the working sets, a factor of the scaling, and the squared radius of a
+// cell, in its task and in its tree.
 TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
   Tmodel trained(training_set);
   trained.train(into_files(scaled(partitioned(plain, VORONOI_TREE_BY_SIZE, 40))));
@@ -438,14 +438,15 @@ TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
   ASSERT_EQ(lines_in(aux).at(radii + 7), lines_in(aux).at(radii));  // the root of the tree has only cells
   ASSERT_EQ(lines_in(aux).at(11), "1 2");                           // the flag of the scaling and its count
 
-  std::vector<Tedit> edits = {{1, 1, "0"},   {2, 2, "inf"}, {3, 3, "2"},       {0, 0, "2147483647"},
-                              {6, 3, "nan"}, {6, 3, "0"},   {6, 5, "nan"},     {6, 5, "-0.5"},
-                              {6, 8, "nan"}, {6, 9, "inf"}, {9, 3, "-1"},      {9, 0, "2"},
-                              {12, 0, "0"},  {12, 1, "-1"}, {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
-  // Weights on the least-squares loss, which refuses them.
-  edits.push_back({6, 8, "0.5"});
-  // More threads, or a later first core, than any machine has.
-  for (const std::size_t word : {0, 1}) edits.push_back({0, word, std::to_string(most_processors + 1)});
+  ASSERT_TRUE(lines_in(aux).at(15).ends_with(" 40 1 50000 0.000000000000000  1 "));  // the working sets
+  // The least-squares loss refuses weights. No machine has more processors than `most_processors`.
+  const std::string too_many = std::to_string(most_processors + 1);
+  const Tedit edits[] = {
+      {1, 1, "0"},    {2, 2, "inf"},     {3, 3, "2"},          {0, 0, "2147483647"}, {0, 0, too_many}, {0, 1, too_many},
+      {6, 3, "nan"},  {6, 3, "0"},       {6, 5, "nan"},        {6, 5, "-0.5"},       {6, 8, "nan"},    {6, 9, "inf"},
+      {6, 8, "0.5"},  {9, 3, "-1"},      {9, 0, "2"},          {12, 0, "0"},         {12, 1, "-1"},    {15, 7, "nan"},
+      {15, 7, "-3"},  {15, 11, "nan"},   {15, 11, "inf"},      {15, 11, "-1"},       {15, 5, "0"},     {15, 9, "0"},
+      {15, 12, "-7"}, {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
   for (const auto& [line, word, value] : edits) {
     SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
     folder.write("train.aux", with_word(aux, line, word, value));

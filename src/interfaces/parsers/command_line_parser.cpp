@@ -39,7 +39,7 @@ bool Tcommand_line_parser::parse(const std::string& option_list) {
       {"-h", [&] { read_help(); }},
       {"-GPU", [&] { read_GPUs(); }},
       {"-L", [&] { read_loss(); }},
-      {"-r", [&] { random_seed = get_next_number(HELP_RANDOM_SEED, -1, INT_MAX); }},
+      {"-r", [&] { read_random_seed(); }},
       {"-T", [&] { read_threads(); }},
   });
 }
@@ -70,6 +70,11 @@ void Tcommand_line_parser::read_loss_weights(unsigned code) {
   loss_control.pos_weight = get_next_real(code);
   require(are_class_weights(loss_control.neg_weight, loss_control.pos_weight), code);
   loss_weights_set = true;
+}
+
+void Tcommand_line_parser::read_random_seed() {
+  random_seed = get_next_integer(HELP_RANDOM_SEED);
+  require(is_random_seed(random_seed), HELP_RANDOM_SEED);
 }
 
 void Tcommand_line_parser::read_threads() {

@@ -104,6 +104,7 @@ class Tcommand_line_parser {
   void read_help();
   void read_GPUs();
   void read_loss();
+  void read_random_seed();
   void read_threads();
   std::string get_next_filename(unsigned code, void (*check_type)(const std::string&));
 

@@ -199,13 +199,16 @@ void Tcommand_line_parser_svm_train::read_partition(Tworking_set_control& cells)
   cells.set_partition_method_with_defaults(get_next_enum(HELP_PARTITION, NO_PARTITION, VORONOI_TREE_BY_SIZE));
   for (const Tpartition_preset& preset : partition_presets(cells.partition_method))
     if (preset.argument != nullptr && next_parameter_is_number()) readers.at(preset.argument)();
+  require(cells.has_sound_settings(), HELP_PARTITION);
 }
 
 void Tcommand_line_parser_svm_train::read_working_sets(Tworking_set_control& tasks) {
   tasks.working_set_selection = get_next_enum(HELP_WORKING_SETS, FULL_SET, BOOT_STRAP);
-  if (tasks.working_set_selection != BOOT_STRAP) return;
-  tasks.number_of_tasks = get_next_count(HELP_WORKING_SETS);
-  tasks.bootstrap_size = get_next_count(HELP_WORKING_SETS);
+  if (tasks.working_set_selection == BOOT_STRAP) {
+    tasks.number_of_tasks = get_next_count(HELP_WORKING_SETS);
+    tasks.bootstrap_size = get_next_count(HELP_WORKING_SETS);
+  }
+  require(tasks.has_sound_settings(), HELP_WORKING_SETS);
 }
 
 void Tcommand_line_parser_svm_train::read_positional_names(Ttrain_control& control) {
