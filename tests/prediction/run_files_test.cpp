@@ -427,8 +427,8 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
 }
 
 // Each value is one that no option, and no computation of a run, gives: the end points of the grid, the settings of the
-// threads, the solver, the loss, the kernels and the working sets, a factor of the scaling, and the squared radius of a
-// cell, in its task and in its tree.
+// threads, the folds, the solver, the loss, the kernels and the working sets, a factor of the scaling, and the squared
+// radius of a cell, in its task and in its tree. Line 7 is the kernel of the validation, which no run caches.
 TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
   Tmodel trained(training_set);
   trained.train(into_files(scaled(partitioned(plain, VORONOI_TREE_BY_SIZE, 40))));
@@ -446,7 +446,8 @@ TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
       {6, 3, "nan"},  {6, 3, "0"},       {6, 5, "nan"},        {6, 5, "-0.5"},       {6, 8, "nan"},    {6, 9, "inf"},
       {6, 8, "0.5"},  {9, 3, "-1"},      {9, 0, "2"},          {12, 0, "0"},         {12, 1, "-1"},    {15, 7, "nan"},
       {15, 7, "-3"},  {15, 11, "nan"},   {15, 11, "inf"},      {15, 11, "-1"},       {15, 5, "0"},     {15, 9, "0"},
-      {15, 12, "-7"}, {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
+      {15, 12, "-7"}, {5, 1, "0"},       {5, 2, "0"},          {5, 3, "nan"},        {5, 4, "-9"},     {7, 1, "2"},
+      {7, 2, "2"},    {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
   for (const auto& [line, word, value] : edits) {
     SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
     folder.write("train.aux", with_word(aux, line, word, value));
@@ -477,9 +478,10 @@ TEST_F(RunFiles, ASolutionWithValuesThatNoRunGivesIsCorrupted) {
   const std::size_t function = line_with(written, "\"\"");
   ASSERT_EQ(lines_in(written).at(1), "2");  // the count of the factors of the scaling
 
-  // The factors of the scaling, and the clipping and the class weights of a decision function.
-  const Tedit edits[] = {{2, 0, "0"},           {2, 1, "-1"},          {function, 10, "nan"}, {function, 10, "inf"},
-                         {function, 11, "nan"}, {function, 12, "inf"}, {function, 11, "-1"}};
+  // The factors of the scaling, and the errors, the clipping and the class weights of a decision function.
+  const Tedit edits[] = {{2, 0, "0"},           {2, 1, "-1"},          {function, 3, "-5"},   {function, 4, "-0.5"},
+                         {function, 5, "inf"},  {function, 10, "nan"}, {function, 10, "inf"}, {function, 11, "nan"},
+                         {function, 12, "inf"}, {function, 11, "-1"}};
   for (const auto& [line, word, value] : edits) {
     SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
     folder.write("damaged.sol", with_word(written, line, word, value));

@@ -33,10 +33,6 @@ bool is_regression_loss(unsigned loss) {
   return loss == LEAST_SQUARES_LOSS || loss == WEIGHTED_LEAST_SQUARES_LOSS || loss == PINBALL_LOSS;
 }
 
-bool uses_cache(const Tkernel_control& kernel) {
-  return kernel.memory_model_pre_kernel == CACHE || kernel.memory_model_kernel == CACHE;
-}
-
 }  // namespace
 
 void Tcommand_line_parser_svm_train::parse(Ttrain_control& control, bool read_filenames) {
@@ -72,9 +68,8 @@ void Tcommand_line_parser_svm_train::read_folds(Tfold_control& folds) {
   folds.number_of_folds = get_next_count(HELP_FOLDS);
   if (folds.kind == RANDOM_SUBSET || next_parameter_is_number())
     folds.train_fraction = get_next_number_above(HELP_FOLDS, 0.0, 1.0);
-  if (folds.kind != RANDOM_SUBSET) return;
-  folds.neg_fraction = get_next_number_above(HELP_FOLDS, 0.0, 1.0);
-  require(folds.neg_fraction < 1.0, HELP_FOLDS);
+  if (folds.kind == RANDOM_SUBSET) folds.neg_fraction = get_next_number_above(HELP_FOLDS, 0.0, 1.0);
+  require(folds.has_sound_settings(), HELP_FOLDS);
 }
 
 // As with "-l" and "-w", the end points leave a list given earlier in force, and with it the number of points.
@@ -243,9 +238,9 @@ void Tcommand_line_parser_svm_train::hand_loss_to(Tsvm_solver_control& solver) {
 }
 
 void Tcommand_line_parser_svm_train::check_kernel_caching(const Tsvm_solver_control& solver) const {
-  if (uses_cache(solver.training_kernel_control) && parallel_control.threads != 1)
+  if (solver.training_kernel_control.uses_cache() && parallel_control.threads != 1)
     flush_exit(ERROR_SILENT, "I am sorry, kernel caching only works with one thread and zero GPUs.");
-  if (uses_cache(solver.validation_kernel_control))
+  if (solver.validation_kernel_control.uses_cache())
     flush_exit(ERROR_SILENT, "I am sorry, kernel caching does not work for the validation matrix.");
 }
 

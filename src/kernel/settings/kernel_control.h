@@ -90,6 +90,8 @@ struct Tkernel_control {
   bool is_hierarchical_kernel() const {
     return is_hierarchical_kernel_type(kernel_type) || is_hierarchical_kernel_type(hierarchical_kernel_type);
   }
+  // Only the training matrix of a team of one thread can be cached.
+  bool uses_cache() const { return memory_model_pre_kernel == CACHE || memory_model_kernel == CACHE; }
   bool is_full_matrix_pre_model() const { return memory_model_pre_kernel <= BLOCK; }
   bool is_full_matrix_model() const { return memory_model_kernel <= BLOCK; }
 

@@ -21,7 +21,8 @@ bool has_sound_record(const Tsolver_control& control) {
   const bool starts = cold >= SOLVER_INIT_DEFAULT && cold <= SOLVER_INIT_FULL && warm >= SOLVER_INIT_DEFAULT &&
                       warm <= SOLVER_INIT_SHRINK;
   return starts && is_stop_bound(control.stop_eps) && control.solver_type < SOLVER_TYPES_MAX &&
-         is_solver_clipping(control.clipp_value) && is_training_loss(control.loss_control.type);
+         is_solver_clipping(control.clipp_value) && is_training_loss(control.loss_control.type) &&
+         !control.validation_kernel_control.uses_cache();
 }
 
 }  // namespace
