@@ -129,12 +129,12 @@ void Tcommand_line_parser_svm_train::read_weight_range(Tgrid_control& grid) {
 }
 
 void Tcommand_line_parser_svm_train::read_initialization(Tsvm_solver_control& solver) {
-  solver.cold_start = get_next_enum(HELP_INITIALIZATION, SOLVER_INIT_ZERO, SOLVER_INIT_FULL);
-  solver.warm_start = get_next_enum(HELP_INITIALIZATION, SOLVER_INIT_ZERO, SOLVER_INIT_SHRINK);
+  solver.cold_start = get_next_admitted<int>(HELP_INITIALIZATION, is_cold_start_method);
+  solver.warm_start = get_next_admitted<int>(HELP_INITIALIZATION, is_warm_start_method);
 }
 
 void Tcommand_line_parser_svm_train::read_kernel(Tkernel_control& training, Tkernel_control& validation) {
-  training.kernel_type = get_next_enum(HELP_KERNEL, GAUSS_RBF, EXPERIMENTAL_HIERARCHICAL_GAUSS);
+  training.kernel_type = get_next_admitted<unsigned>(HELP_KERNEL, Tkernel_control::is_kernel_type);
   validation.kernel_type = training.kernel_type;
   if (training.kernel_type >= HIERARCHICAL_GAUSS) {
     training.hierarchical_kernel_info_read_filename = get_next_string(HELP_KERNEL);
@@ -163,9 +163,9 @@ void Tcommand_line_parser_svm_train::read_validation_loss() {
 }
 
 void Tcommand_line_parser_svm_train::read_solver(Tsvm_solver_control& solver) {
-  solver.solver_type = get_next_enum(HELP_SOLVER, KERNEL_RULE, SVM_TEMPLATE);
+  solver.solver_type = get_next_admitted<unsigned>(HELP_SOLVER, is_solver_type);
   if (!is_2D_solver(solver.solver_type) || !next_parameter_is_number()) return;
-  solver.training_kernel_control.NNs = get_next_number(HELP_SOLVER, 0, most_NNs);
+  solver.training_kernel_control.NNs = get_next_admitted<int>(HELP_SOLVER, Tkernel_control::is_NN_count);
   solver.wss_method = solver.training_kernel_control.NNs == 0 ? WSS_PLAIN : WSS_WITH_NNS;
 }
 
