@@ -30,6 +30,15 @@ struct Tfold_control {
   // The samples in no fold get this number; the folds count from 1.
   unsigned left_over_fold() const { return number_of_folds + 1; }
 
+  // What the option of the folds can give, or the defaults, or what a manager has made of them.
+  bool has_sound_settings() const {
+    const bool train_share = train_fraction == -1.0 || (train_fraction > 0.0 && train_fraction <= 1.0);
+    const bool neg_share = neg_fraction > 0.0 && neg_fraction < 1.0;
+    return kind >= BLOCKS && kind <= RANDOM_SUBSET && train_share &&
+           (neg_share || (neg_fraction == -1.0 && kind != RANDOM_SUBSET)) && is_random_seed(random_seed) &&
+           has_valid_sizes();
+  }
+
   bool has_valid_sizes() const {
     const double fraction = effective_train_fraction();
     return number_of_folds >= 1 && left_over_fold() != 0 && fraction >= 0.0 && fraction <= 1.0;
@@ -42,7 +51,7 @@ struct Tfold_control {
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
   void read_from_file(FILE* fp) {
     visit_record(*this, Trecord_reader{fp});
-    check_file_content(kind < FOLD_CREATION_TYPES_MAX && has_valid_sizes(), fp);
+    check_file_content(has_sound_settings(), fp);
   }
 };
 

@@ -1,6 +1,7 @@
 #include "cross_validation/working_set_control.h"
 
 #include <array>
+#include <cfloat>
 #include <type_traits>
 
 #include "foundation/console.h"
@@ -68,10 +69,19 @@ void Tworking_set_control::check_partition_method() const {
     flush_exit(ERROR_DATA_MISMATCH, "Trying to use partition method %d that does not exist.", partition_method);
 }
 
+bool Tworking_set_control::has_sound_settings() const {
+  const auto is_finite_from = [](double value, double min) { return value >= min && value <= DBL_MAX; };
+  const bool methods =
+      working_set_selection < WORKING_SET_SELECTION_TYPES_MAX && partition_method < PARTITION_TYPES_MAX;
+  const bool counts = number_of_covers >= 1 && number_of_cells >= 1;
+  const bool tree = shrink_factor > 1.0 && shrink_factor <= DBL_MAX;
+  return methods && counts && tree && is_finite_from(ignore_fraction, 0.0) && is_finite_from(radius, 0.0) &&
+         is_random_seed(random_seed);
+}
+
 void Tworking_set_control::read_from_file(FILE* fp) {
   visit_record(*this, Trecord_reader{fp});
-  check_file_content(working_set_selection < WORKING_SET_SELECTION_TYPES_MAX && partition_method < PARTITION_TYPES_MAX,
-                     fp);
+  check_file_content(has_sound_settings(), fp);
 }
 
 }  // namespace nimbar

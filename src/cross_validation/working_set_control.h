@@ -54,6 +54,8 @@ struct Tworking_set_control {
 
   void set_partition_method_with_defaults(unsigned method);
   void check_partition_method() const;
+  // What the options can give, or the defaults, or what a manager has built from them.
+  bool has_sound_settings() const;
 
   bool is_multi_class() const {
     return working_set_selection == MULTI_CLASS_ALL_VS_ALL || working_set_selection == MULTI_CLASS_ONE_VS_ALL;

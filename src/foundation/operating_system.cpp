@@ -21,10 +21,11 @@ namespace nimbar {
 
 namespace {
 
-// The affinity mask of the calling thread, with room for the 8192 processors that Linux can be built for.
+// The affinity mask of the calling thread, with room for every processor there can be.
 class Taffinity_mask {
  public:
-  static constexpr unsigned capacity = 8 * CPU_SETSIZE;
+  static constexpr unsigned capacity = most_processors;
+  static_assert(capacity % CPU_SETSIZE == 0);
 
   bool read() { return sched_getaffinity(0, sizeof sets, sets.data()) == 0; }
   bool apply() const { return sched_setaffinity(0, sizeof sets, sets.data()) == 0; }

@@ -14,6 +14,9 @@
 
 namespace nimbar {
 
+// The processors that an affinity mask can name, on any machine that Linux can be built for.
+inline constexpr unsigned most_processors = 8192;
+
 struct Tprocessors {
   // The logical processors that the calling thread may run on: first one of each physical core, then their siblings.
   // Empty if the system does not tell.

@@ -13,6 +13,8 @@
 namespace nimbar {
 
 inline constexpr int seed_from_clock = -1;
+// What an option can give: the clock, or a seed of its own.
+inline bool is_random_seed(int seed) { return seed >= seed_from_clock; }
 
 void fix_random_seed(int& seed);
 void init_random_generator(int seed, unsigned offset = 0);

@@ -9,10 +9,10 @@ Tloss_function::Tloss_function(const Tloss_control& control) : settings(control)
 void Tloss_function::check_integrity() const {
   const bool weighted = settings.neg_weight != 1.0 || settings.pos_weight != 1.0;
 
-  if (weighted && settings.type == LEAST_SQUARES_LOSS)
-    flush_exit(ERROR_DATA_STRUCTURE, "Unweighted least squares loss does not allow weights.");
-  if (weighted && settings.type == MULTI_CLASS_LOSS)
-    flush_exit(ERROR_DATA_STRUCTURE, "Multi-class loss does not allow weights.");
+  if (weighted && forbids_weights(settings.type))
+    flush_exit(ERROR_DATA_STRUCTURE, settings.type == LEAST_SQUARES_LOSS
+                                         ? "Unweighted least squares loss does not allow weights."
+                                         : "Multi-class loss does not allow weights.");
   if (settings.pos_label == settings.neg_label)
     flush_exit(ERROR_DATA_STRUCTURE, "Binary classification loss needs two destinct labels.");
 }

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "foundation/threads/thread_manager_base.h"
 #include "interfaces/configuration/config.h"
 #include "interfaces/parsers/select_parser.h"
 #include "interfaces/parsers/test_parser.h"
@@ -107,6 +108,16 @@ TEST_F(Parser, IntegersBeyondTheirTypeFailAndDoNotWrap) {
                          "-S -4294967295", "-r " + std::string(400, '9'), "-s " + std::string(400, '9')});
 }
 
+// A record of a run may name more threads than this machine has, but an option may not.
+TEST_F(Parser, ThreadsAreBoundedByTheProcessorsOfThisMachine) {
+  const std::string here = std::to_string(Tthread_manager_base::number_of_logical_processors());
+  const std::string beyond = std::to_string(Tthread_manager_base::number_of_logical_processors() + 1);
+  const Tparallel_control threads = train("-T " + here + " " + here).parallel_control;
+  EXPECT_EQ(std::to_string(threads.threads) + " " + std::to_string(threads.thread_id_offset), here + " " + here);
+  expect_refused(train, {"-T " + beyond, "-T 1 " + beyond});
+  expect_refused(test, {"-T " + beyond});
+}
+
 TEST_F(Parser, ShortHelpListsTheSynopsesAndDetailedHelpExplainsThem) {
   const auto check = [](auto parse, const std::string& options) {
     const std::string short_help = refusal(parse, "");
@@ -150,14 +161,14 @@ TEST_F(Parser, ReadsTheLinesOfEveryScenarioAndChoiceToTheirEnd) {
 TEST_F(TrainParser, RefusesArgumentsThatAreMissingOrOutOfRange) {
   expect_refused(
       train,
-      {"-a 2",           "-a 1 0",         "-d 8",        "-d 1.0",       "-f 0 5",     "-f 3 5 0",
-       "-f 5 10 0.5",    "-f 5 10 0.5 1",  "-g [ ]",      "-g [ 1 2",     "-g [ 1 0 ]", "-g 5 0 1",
-       "-g 5 1e-3 1",    "-GPU 2",         "-h 2",        "-i 2 2",       "-i 0 7",     "-k 3",
-       "-k 0 1 1 1",     "-k 0 1 2 0 1 1", "-l [ 1 ] 2",  "-l 0 1 1",     "-L 1",       "-L 0 -1 0.3",
-       "-L 0 -2",        "-P 7",           "-P 3 0",      "-P 6 9 0 0 1", "-r -2",      "-s -0.5",
-       "-s 1 0",         "-S 6",           "-S 2 101",    "-T -2",        "-T 100000",  "-w [ 0.5 1 ]",
-       "-w 0.5 1.5",     "-w 0 0",         "-w 0 0 1",    "-L 3 -1 0 0",  "-W 3 5",     "-k 0 2 2147483647 1 1 1",
-       "-k 0 2 0 1 1 1", "-L 4 -1 -1 1",   "-T 1 100000", "-GPU 1 -1"});
+      {"-a 2",           "-a 1 0",         "-d 8",        "-d 1.0",       "-f 0 5",        "-f 3 5 0",
+       "-f 5 10 0.5",    "-f 5 10 0.5 1",  "-g [ ]",      "-g [ 1 2",     "-g [ 1 0 ]",    "-g 5 0 1",
+       "-g 5 1e-3 1",    "-GPU 2",         "-h 2",        "-i 2 2",       "-i 0 7",        "-k 3",
+       "-k 0 1 1 1",     "-k 0 1 2 0 1 1", "-l [ 1 ] 2",  "-l 0 1 1",     "-L 1",          "-L 0 -1 0.3",
+       "-L 0 -2",        "-P 7",           "-P 3 0",      "-P 6 9 0 0 1", "-r -2",         "-s -0.5",
+       "-s 1 0",         "-S 6",           "-S 2 101",    "-T -2",        "-T 100000",     "-w [ 0.5 1 ]",
+       "-w 0.5 1.5",     "-w 0 0",         "-w 0 0 1",    "-L 3 -1 0 0",  "-W 3 5",        "-k 0 2 2147483647 1 1 1",
+       "-k 0 2 0 1 1 1", "-L 4 -1 -1 1",   "-T 1 100000", "-GPU 1 -1",    "-P 5 9 0.5 0 0"});
 }
 
 TEST_F(TrainParser, ReadsGridsByEndPointsOrLists) {

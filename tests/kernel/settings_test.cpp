@@ -17,8 +17,8 @@ TEST(SolverControl, WritesItsDefaults) {
 TEST(SolverControl, ReadsEachValueIntoItsField) {
   const auto control = record_from<Tsvm_solver_control>(
       "2 1 3 0.500000000000000 4 2.500000000000000 0 3 0.250000000000000 0.750000000000000\n"
-      "1 2 3 10 20 0\n\"a file\"\n"
-      "0 0 1 30 40 7\n\"\"\n");
+      "1 3 0 10 20 0\n\"a file\"\n"
+      "0 2 1 30 40 7\n\"\"\n");
   const Tkernel_control& validation = control.validation_kernel_control;
 
   EXPECT_EQ(std::tuple(control.wss_method, control.cold_start, control.warm_start, control.solver_type),
@@ -27,10 +27,11 @@ TEST(SolverControl, ReadsEachValueIntoItsField) {
             std::tuple(0.5, 2.5, false));
   EXPECT_EQ(std::tuple(control.loss_control.neg_weight, control.loss_control.pos_weight), std::tuple(0.25, 0.75));
   EXPECT_EQ(std::tuple(validation.kernel_type, validation.memory_model_kernel, validation.memory_model_pre_kernel),
-            std::tuple(POISSON, CACHE, EMPTY));
+            std::tuple(POISSON, EMPTY, LINE_BY_LINE));
   EXPECT_EQ(validation.kernel_cache_size, 10u);
   EXPECT_EQ(validation.hierarchical_kernel_info_read_filename, "a file");
-  EXPECT_EQ(control.training_kernel_control.NNs, 7);
+  EXPECT_EQ(std::tuple(control.training_kernel_control.memory_model_kernel, control.training_kernel_control.NNs),
+            std::tuple(CACHE, 7));
 }
 
 TEST(SolverControl, RefusesValuesThatNoRunCouldHaveWritten) {
@@ -39,6 +40,11 @@ TEST(SolverControl, RefusesValuesThatNoRunCouldHaveWritten) {
   const std::string kernel = "0 1 1 512 1024 -1\n\"\"\n";
 
   EXPECT_FALSE(is_corrupted(start + kernel + kernel, read));
+  // Only the training matrix can be cached, the validation one comes first.
+  for (const char* cached : {"0 2 1 512 1024 -1\n\"\"\n", "0 1 2 512 1024 -1\n\"\"\n"}) {
+    EXPECT_FALSE(is_corrupted(start + kernel + cached, read)) << cached;
+    EXPECT_TRUE(is_corrupted(start + cached + kernel, read)) << cached;
+  }
   EXPECT_TRUE(is_corrupted(
       "0 -1 -1 -0.001000000000000 2 -1.000000000000000 1 0 1.000000000000000 1.000000000000000\n" + kernel + kernel,
       read));

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "library/host.h"
+#include "library/process.h"
 #include "library/stages.h"
 #include "support/host_edits.h"
 #include "support/output.h"
@@ -166,6 +168,23 @@ TEST(Tools, ASelectionKeepsTheTrailerOfTheFileItAppendsTo) {
   EXPECT_EQ(reader.get("NOTE"), "kept");
   const Trows alone = model.test(training).predictions, twice = reader.test(training).predictions;
   ASSERT_EQ(twice.at(0).size(), 2 * alone.at(0).size() - 1);
+}
+
+// A training run names the threads it asked for, which another process may not have. A working set this small is
+// selected in one thread anyway.
+TEST(Tools, ASelectionOnFewerProcessorsReadsTheFilesOfATrainingOnMore) {
+  const std::set<int> all = allowed_processors();
+  if (all.size() == 1) GTEST_SKIP() << "The training needs more processors than the selection.";
+  const Tsamples training = samples_of(three_regions, 60);
+  const Tmodel model(training, "MC");
+  model.set("THREADS", std::to_string(all.size()));
+  const Tscratch_folder folder;
+  ASSERT_TRUE(run_training(folder, model, training));
+
+  confine_to({*all.begin()});
+  const bool selected = run_selection(folder, model, "model.sol");
+  confine_to(all);
+  EXPECT_TRUE(selected);
 }
 
 // Without a writer at its other end, opening a pipe would wait for ever.

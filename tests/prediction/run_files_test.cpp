@@ -427,8 +427,8 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
 }
 
 // Each value is one that no option, and no computation of a run, gives: the end points of the grid, the settings of the
-// threads, the solver, the loss and the kernels, a factor of the scaling, and the squared radius of a cell, in its task
-// and in its tree.
+// threads, the folds, the solver, the loss, the kernels and the working sets, a factor of the scaling, and the squared
+// radius of a cell, in its task and in its tree. Line 7 is the kernel of the validation, which no run caches.
 TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
   Tmodel trained(training_set);
   trained.train(into_files(scaled(partitioned(plain, VORONOI_TREE_BY_SIZE, 40))));
@@ -438,10 +438,16 @@ TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
   ASSERT_EQ(lines_in(aux).at(radii + 7), lines_in(aux).at(radii));  // the root of the tree has only cells
   ASSERT_EQ(lines_in(aux).at(11), "1 2");                           // the flag of the scaling and its count
 
-  const Tedit edits[] = {{1, 1, "0"},   {2, 2, "inf"}, {3, 3, "2"},       {0, 0, "2147483647"},
-                         {6, 3, "nan"}, {6, 3, "0"},   {6, 5, "nan"},     {6, 5, "-0.5"},
-                         {6, 8, "nan"}, {6, 9, "inf"}, {9, 3, "-1"},      {9, 0, "2"},
-                         {12, 0, "0"},  {12, 1, "-1"}, {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
+  ASSERT_TRUE(lines_in(aux).at(15).ends_with(" 40 1 50000 0.000000000000000  1 "));  // the working sets
+  // The least-squares loss refuses weights. No machine has more processors than `most_processors`.
+  const std::string too_many = std::to_string(most_processors + 1);
+  const Tedit edits[] = {
+      {1, 1, "0"},    {2, 2, "inf"},     {3, 3, "2"},          {0, 0, "2147483647"}, {0, 0, too_many}, {0, 1, too_many},
+      {6, 3, "nan"},  {6, 3, "0"},       {6, 5, "nan"},        {6, 5, "-0.5"},       {6, 8, "nan"},    {6, 9, "inf"},
+      {6, 8, "0.5"},  {9, 3, "-1"},      {9, 0, "2"},          {12, 0, "0"},         {12, 1, "-1"},    {15, 7, "nan"},
+      {15, 7, "-3"},  {15, 11, "nan"},   {15, 11, "inf"},      {15, 11, "-1"},       {15, 5, "0"},     {15, 9, "0"},
+      {15, 12, "-7"}, {5, 1, "0"},       {5, 2, "0"},          {5, 3, "nan"},        {5, 4, "-9"},     {7, 1, "2"},
+      {7, 2, "2"},    {radii, 0, "inf"}, {radii + 7, 2, "inf"}};
   for (const auto& [line, word, value] : edits) {
     SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
     folder.write("train.aux", with_word(aux, line, word, value));
@@ -451,15 +457,31 @@ TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
   }
 }
 
+// A run may have asked for more threads than this machine has, and "-L 0 -1 0.3 0.7 -L 5" leaves the weights of the
+// first loss on the second. A cell this small is selected in one thread.
+TEST_F(RunFiles, AnAuxiliaryFileThatARunCouldHaveWrittenIsRead) {
+  Ttrain_control leftover_weights = into_files(plain);
+  leftover_weights.solver_control.loss_control = {.type = HINGE_LOSS, .neg_weight = 0.3, .pos_weight = 0.7};
+  leftover_weights.solver_control.loss_weights_are_set = true;
+  Tmodel(training_set).train(leftover_weights);
+  Tmodel(training_set).select(from_files("model.sol"));
+
+  const std::string aux = folder.read("train.aux");
+  const std::string every_machine = std::to_string(most_processors);
+  folder.write("train.aux", with_word(with_word(aux, 0, 0, every_machine), 0, 1, every_machine));
+  Tmodel(training_set).select(from_files("other machine.sol"));
+}
+
 TEST_F(RunFiles, ASolutionWithValuesThatNoRunGivesIsCorrupted) {
   write(Tmodel(training_set, scaled(plain)), "model.sol");
   const std::string written = folder.read("model.sol");
   const std::size_t function = line_with(written, "\"\"");
   ASSERT_EQ(lines_in(written).at(1), "2");  // the count of the factors of the scaling
 
-  // The factors of the scaling, and the clipping and the class weights of a decision function.
-  const Tedit edits[] = {{2, 0, "0"},           {2, 1, "-1"},          {function, 10, "nan"}, {function, 10, "inf"},
-                         {function, 11, "nan"}, {function, 12, "inf"}, {function, 11, "-1"}};
+  // The factors of the scaling, and the errors, the clipping and the class weights of a decision function.
+  const Tedit edits[] = {{2, 0, "0"},           {2, 1, "-1"},          {function, 3, "-5"},   {function, 4, "-0.5"},
+                         {function, 5, "inf"},  {function, 10, "nan"}, {function, 10, "inf"}, {function, 11, "nan"},
+                         {function, 12, "inf"}, {function, 11, "-1"}};
   for (const auto& [line, word, value] : edits) {
     SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
     folder.write("damaged.sol", with_word(written, line, word, value));

@@ -4,13 +4,12 @@
 
 namespace nimbar {
 
-// 0 asks for a thread per physical core, and -1 for one fewer.
-bool Tparallel_control::is_thread_count(int count) {
-  return count >= -1 && count <= static_cast<int>(Tthread_manager_base::number_of_logical_processors());
+bool Tparallel_control::is_thread_count_here(int count) {
+  return is_thread_count(count) && count <= static_cast<int>(Tthread_manager_base::number_of_logical_processors());
 }
 
-bool Tparallel_control::is_thread_id_offset(unsigned offset) {
-  return offset <= Tthread_manager_base::number_of_logical_processors();
+bool Tparallel_control::is_thread_id_offset_here(unsigned offset) {
+  return is_thread_id_offset(offset) && offset <= Tthread_manager_base::number_of_logical_processors();
 }
 
 }  // namespace nimbar

@@ -5,6 +5,7 @@
 
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
+#include "foundation/operating_system.h"
 
 namespace nimbar {
 
@@ -18,9 +19,13 @@ struct Tparallel_control {
     return single_threaded ? Tparallel_control{1, thread_id_offset, GPUs > 0 ? 1 : GPUs, GPU_offset} : *this;
   }
 
-  // What an option can ask for on this machine: at most a thread per logical processor, and a first core among them.
-  static bool is_thread_count(int count);
-  static bool is_thread_id_offset(unsigned offset);
+  // What a run on any machine can have asked for: -1, 0, or at most a thread per processor that there can be, and a
+  // first core among those. Whether this machine has them is for the reservation of a team to say.
+  static bool is_thread_count(int count) { return count >= -1 && count <= static_cast<int>(most_processors); }
+  static bool is_thread_id_offset(unsigned offset) { return offset <= most_processors; }
+  // What an option can ask for: the same, within the logical processors of this machine.
+  static bool is_thread_count_here(int count);
+  static bool is_thread_id_offset_here(unsigned offset);
   static bool is_GPU_count(int count) { return count == 0 || count == 1; }
   static bool is_GPU_offset(unsigned offset) { return offset <= INT_MAX; }
 

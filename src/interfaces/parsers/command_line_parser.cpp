@@ -39,7 +39,7 @@ bool Tcommand_line_parser::parse(const std::string& option_list) {
       {"-h", [&] { read_help(); }},
       {"-GPU", [&] { read_GPUs(); }},
       {"-L", [&] { read_loss(); }},
-      {"-r", [&] { random_seed = get_next_number(HELP_RANDOM_SEED, -1, INT_MAX); }},
+      {"-r", [&] { read_random_seed(); }},
       {"-T", [&] { read_threads(); }},
   });
 }
@@ -72,12 +72,17 @@ void Tcommand_line_parser::read_loss_weights(unsigned code) {
   loss_weights_set = true;
 }
 
+void Tcommand_line_parser::read_random_seed() {
+  random_seed = get_next_integer(HELP_RANDOM_SEED);
+  require(is_random_seed(random_seed), HELP_RANDOM_SEED);
+}
+
 void Tcommand_line_parser::read_threads() {
   parallel_control.threads = get_next_integer(HELP_THREADS);
-  require(Tparallel_control::is_thread_count(parallel_control.threads), HELP_THREADS);
+  require(Tparallel_control::is_thread_count_here(parallel_control.threads), HELP_THREADS);
   if (!next_parameter_is_number()) return;
   parallel_control.thread_id_offset = get_next_number(HELP_THREADS, 0U, UINT_MAX);
-  require(Tparallel_control::is_thread_id_offset(parallel_control.thread_id_offset), HELP_THREADS);
+  require(Tparallel_control::is_thread_id_offset_here(parallel_control.thread_id_offset), HELP_THREADS);
 }
 
 unsigned Tcommand_line_parser::check_parameter_position(unsigned code) {

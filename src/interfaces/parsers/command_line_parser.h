@@ -58,6 +58,14 @@ class Tcommand_line_parser {
   int get_next_count(unsigned code, int min = 1) { return get_next_number(code, min, INT_MAX); }
   unsigned get_next_enum(unsigned code, unsigned min, unsigned max) { return get_next_number(code, min, max); }
   bool get_next_bool(unsigned code) { return get_next_number(code, 0, 1) > 0; }
+  // A code or count that the settings admit, as they do when they read it from a file.
+  template <class Tnumber, class Tadmits>
+  Tnumber get_next_admitted(unsigned code, Tadmits admits) {
+    const Tnumber value =
+        get_next_number(code, std::numeric_limits<Tnumber>::min(), std::numeric_limits<Tnumber>::max());
+    require(admits(value), code);
+    return value;
+  }
   int get_next_class(unsigned code);
   // One or more numbers between a token that begins with '[' and one that begins with ']'.
   std::vector<double> get_next_list(unsigned code, double min, double max);
@@ -104,6 +112,7 @@ class Tcommand_line_parser {
   void read_help();
   void read_GPUs();
   void read_loss();
+  void read_random_seed();
   void read_threads();
   std::string get_next_filename(unsigned code, void (*check_type)(const std::string&));
 

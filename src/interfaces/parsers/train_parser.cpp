@@ -33,10 +33,6 @@ bool is_regression_loss(unsigned loss) {
   return loss == LEAST_SQUARES_LOSS || loss == WEIGHTED_LEAST_SQUARES_LOSS || loss == PINBALL_LOSS;
 }
 
-bool uses_cache(const Tkernel_control& kernel) {
-  return kernel.memory_model_pre_kernel == CACHE || kernel.memory_model_kernel == CACHE;
-}
-
 }  // namespace
 
 void Tcommand_line_parser_svm_train::parse(Ttrain_control& control, bool read_filenames) {
@@ -72,9 +68,8 @@ void Tcommand_line_parser_svm_train::read_folds(Tfold_control& folds) {
   folds.number_of_folds = get_next_count(HELP_FOLDS);
   if (folds.kind == RANDOM_SUBSET || next_parameter_is_number())
     folds.train_fraction = get_next_number_above(HELP_FOLDS, 0.0, 1.0);
-  if (folds.kind != RANDOM_SUBSET) return;
-  folds.neg_fraction = get_next_number_above(HELP_FOLDS, 0.0, 1.0);
-  require(folds.neg_fraction < 1.0, HELP_FOLDS);
+  if (folds.kind == RANDOM_SUBSET) folds.neg_fraction = get_next_number_above(HELP_FOLDS, 0.0, 1.0);
+  require(folds.has_sound_settings(), HELP_FOLDS);
 }
 
 // As with "-l" and "-w", the end points leave a list given earlier in force, and with it the number of points.
@@ -134,12 +129,12 @@ void Tcommand_line_parser_svm_train::read_weight_range(Tgrid_control& grid) {
 }
 
 void Tcommand_line_parser_svm_train::read_initialization(Tsvm_solver_control& solver) {
-  solver.cold_start = get_next_enum(HELP_INITIALIZATION, SOLVER_INIT_ZERO, SOLVER_INIT_FULL);
-  solver.warm_start = get_next_enum(HELP_INITIALIZATION, SOLVER_INIT_ZERO, SOLVER_INIT_SHRINK);
+  solver.cold_start = get_next_admitted<int>(HELP_INITIALIZATION, is_cold_start_method);
+  solver.warm_start = get_next_admitted<int>(HELP_INITIALIZATION, is_warm_start_method);
 }
 
 void Tcommand_line_parser_svm_train::read_kernel(Tkernel_control& training, Tkernel_control& validation) {
-  training.kernel_type = get_next_enum(HELP_KERNEL, GAUSS_RBF, EXPERIMENTAL_HIERARCHICAL_GAUSS);
+  training.kernel_type = get_next_admitted<unsigned>(HELP_KERNEL, Tkernel_control::is_kernel_type);
   validation.kernel_type = training.kernel_type;
   if (training.kernel_type >= HIERARCHICAL_GAUSS) {
     training.hierarchical_kernel_info_read_filename = get_next_string(HELP_KERNEL);
@@ -168,9 +163,9 @@ void Tcommand_line_parser_svm_train::read_validation_loss() {
 }
 
 void Tcommand_line_parser_svm_train::read_solver(Tsvm_solver_control& solver) {
-  solver.solver_type = get_next_enum(HELP_SOLVER, KERNEL_RULE, SVM_TEMPLATE);
+  solver.solver_type = get_next_admitted<unsigned>(HELP_SOLVER, is_solver_type);
   if (!is_2D_solver(solver.solver_type) || !next_parameter_is_number()) return;
-  solver.training_kernel_control.NNs = get_next_number(HELP_SOLVER, 0, most_NNs);
+  solver.training_kernel_control.NNs = get_next_admitted<int>(HELP_SOLVER, Tkernel_control::is_NN_count);
   solver.wss_method = solver.training_kernel_control.NNs == 0 ? WSS_PLAIN : WSS_WITH_NNS;
 }
 
@@ -199,13 +194,16 @@ void Tcommand_line_parser_svm_train::read_partition(Tworking_set_control& cells)
   cells.set_partition_method_with_defaults(get_next_enum(HELP_PARTITION, NO_PARTITION, VORONOI_TREE_BY_SIZE));
   for (const Tpartition_preset& preset : partition_presets(cells.partition_method))
     if (preset.argument != nullptr && next_parameter_is_number()) readers.at(preset.argument)();
+  require(cells.has_sound_settings(), HELP_PARTITION);
 }
 
 void Tcommand_line_parser_svm_train::read_working_sets(Tworking_set_control& tasks) {
   tasks.working_set_selection = get_next_enum(HELP_WORKING_SETS, FULL_SET, BOOT_STRAP);
-  if (tasks.working_set_selection != BOOT_STRAP) return;
-  tasks.number_of_tasks = get_next_count(HELP_WORKING_SETS);
-  tasks.bootstrap_size = get_next_count(HELP_WORKING_SETS);
+  if (tasks.working_set_selection == BOOT_STRAP) {
+    tasks.number_of_tasks = get_next_count(HELP_WORKING_SETS);
+    tasks.bootstrap_size = get_next_count(HELP_WORKING_SETS);
+  }
+  require(tasks.has_sound_settings(), HELP_WORKING_SETS);
 }
 
 void Tcommand_line_parser_svm_train::read_positional_names(Ttrain_control& control) {
@@ -240,9 +238,9 @@ void Tcommand_line_parser_svm_train::hand_loss_to(Tsvm_solver_control& solver) {
 }
 
 void Tcommand_line_parser_svm_train::check_kernel_caching(const Tsvm_solver_control& solver) const {
-  if (uses_cache(solver.training_kernel_control) && parallel_control.threads != 1)
+  if (solver.training_kernel_control.uses_cache() && parallel_control.threads != 1)
     flush_exit(ERROR_SILENT, "I am sorry, kernel caching only works with one thread and zero GPUs.");
-  if (uses_cache(solver.validation_kernel_control))
+  if (solver.validation_kernel_control.uses_cache())
     flush_exit(ERROR_SILENT, "I am sorry, kernel caching does not work for the validation matrix.");
 }
 

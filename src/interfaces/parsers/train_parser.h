@@ -29,7 +29,9 @@ class Tcommand_line_parser_svm_train final : public Tcommand_line_parser {
   void read_weight_range(Tgrid_control& grid);
   void read_initialization(Tsvm_solver_control& solver);
   void read_kernel(Tkernel_control& training, Tkernel_control& validation);
-  unsigned get_next_memory_model() { return get_next_enum(HELP_KERNEL, LINE_BY_LINE, EMPTY); }
+  unsigned get_next_memory_model() {
+    return get_next_admitted<unsigned>(HELP_KERNEL, Tkernel_control::is_memory_model);
+  }
   void read_memory_model(unsigned& model, unsigned& cache_size);
   void read_validation_loss();
   void read_solver(Tsvm_solver_control& solver);

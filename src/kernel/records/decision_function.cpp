@@ -1,5 +1,6 @@
 #include "kernel/records/decision_function.h"
 
+#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
 namespace nimbar {
@@ -25,6 +26,10 @@ void Tdecision_function::set_error(const Ttrain_val_info& info) {
 
 void Tdecision_function::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
 
-void Tdecision_function::read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp, number_form}); }
+void Tdecision_function::read_from_file(FILE* fp) {
+  visit_record(*this, Trecord_reader{fp, number_form});
+  if (fp != nullptr)
+    check_file_content(is_error_value(error) && is_error_value(neg_error) && is_error_value(pos_error), fp);
+}
 
 }  // namespace nimbar

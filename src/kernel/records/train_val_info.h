@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cfloat>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,10 @@ namespace nimbar {
 // An error is a mean loss, or one of these.
 inline constexpr double ERROR_NOT_COMPUTED = -1.0;  // worse than everything else
 inline constexpr double ERROR_IGNORED = -2.0;       // equal to everything but ERROR_NOT_COMPUTED
+
+inline bool is_error_value(double error) {
+  return error == ERROR_NOT_COMPUTED || error == ERROR_IGNORED || (error >= 0.0 && error <= DBL_MAX);
+}
 
 // The first argument of `display`. The detailed line falls back to the compact one below display level 3.
 enum RECORD_DISPLAY_MODES : unsigned { DISPLAY_COMPACT, DISPLAY_DETAILED, DISPLAY_TIMES };

@@ -20,11 +20,12 @@ void visit_record(Self& self, Visit visit) {
 // The fields of the record hold what the options can give, or their defaults.
 bool has_sound_record(const Tkernel_control& control) {
   using Tcontrol = Tkernel_control;
-  const bool models = control.memory_model_kernel <= EMPTY && control.memory_model_pre_kernel <= EMPTY;
+  const bool models = Tcontrol::is_memory_model(control.memory_model_kernel) &&
+                      Tcontrol::is_memory_model(control.memory_model_pre_kernel);
   const bool caches =
       Tcontrol::is_cache_size(control.kernel_cache_size) && Tcontrol::is_cache_size(control.pre_kernel_cache_size);
-  return Tcontrol::is_kernel_type(control.kernel_type) && models && caches && control.NNs >= solver_default_NNs &&
-         control.NNs <= most_NNs &&
+  const bool neighbours = control.NNs == solver_default_NNs || Tcontrol::is_NN_count(control.NNs);
+  return Tcontrol::is_kernel_type(control.kernel_type) && models && caches && neighbours &&
          Tcontrol::names_needed_file(control.kernel_type, control.hierarchical_kernel_info_read_filename);
 }
 

@@ -84,12 +84,17 @@ struct Tkernel_control {
   // In MB, as an option can give it.
   static bool is_cache_size(unsigned size) { return size >= 1 && size < INT_MAX; }
   static bool is_kernel_type(unsigned type) { return type <= EXPERIMENTAL_HIERARCHICAL_GAUSS; }
+  static bool is_memory_model(unsigned model) { return model < KERNEL_MEMORY_MODELS_MAX; }
+  // As an option can give it; the settings may also leave the count to the solver.
+  static bool is_NN_count(int count) { return count >= 0 && count <= most_NNs; }
   static bool is_hierarchical_kernel_type(unsigned type) {
     return type == HIERARCHICAL_GAUSS || type == EXPERIMENTAL_HIERARCHICAL_GAUSS;
   }
   bool is_hierarchical_kernel() const {
     return is_hierarchical_kernel_type(kernel_type) || is_hierarchical_kernel_type(hierarchical_kernel_type);
   }
+  // Only the training matrix of a team of one thread can be cached.
+  bool uses_cache() const { return memory_model_pre_kernel == CACHE || memory_model_kernel == CACHE; }
   bool is_full_matrix_pre_model() const { return memory_model_pre_kernel <= BLOCK; }
   bool is_full_matrix_model() const { return memory_model_kernel <= BLOCK; }
 

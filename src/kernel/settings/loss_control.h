@@ -39,6 +39,9 @@ inline double clipped(double prediction, double bound) {
 inline bool takes_weights(unsigned loss) {
   return loss == CLASSIFICATION_LOSS || loss == WEIGHTED_LEAST_SQUARES_LOSS || loss == PINBALL_LOSS;
 }
+// The losses whose evaluation refuses any weights but 1 and 1. The others ignore the weights that they do not use,
+// which an option for another loss may have left.
+inline bool forbids_weights(unsigned loss) { return loss == MULTI_CLASS_LOSS || loss == LEAST_SQUARES_LOSS; }
 // Training never measures its errors by the multi-class loss.
 inline bool is_training_loss(unsigned loss) { return loss <= TEMPLATE_LOSS && loss != MULTI_CLASS_LOSS; }
 
@@ -67,9 +70,8 @@ struct Tloss_control {
     if (fp != nullptr) check_file_content(type <= TEMPLATE_LOSS && has_sound_weights(), fp);
   }
 
-  // A loss without weights keeps 1 and 1.
   bool has_sound_weights() const {
-    return takes_weights(type) ? are_class_weights(neg_weight, pos_weight) : neg_weight == 1.0 && pos_weight == 1.0;
+    return forbids_weights(type) ? neg_weight == 1.0 && pos_weight == 1.0 : are_class_weights(neg_weight, pos_weight);
   }
 };
 

@@ -16,12 +16,11 @@ void visit_record(Self& self, Visit visit) {
 
 // The fields of the record hold what the options can give, or their defaults.
 bool has_sound_record(const Tsolver_control& control) {
-  const int cold = control.cold_start;
-  const int warm = control.warm_start;
-  const bool starts = cold >= SOLVER_INIT_DEFAULT && cold <= SOLVER_INIT_FULL && warm >= SOLVER_INIT_DEFAULT &&
-                      warm <= SOLVER_INIT_SHRINK;
-  return starts && is_stop_bound(control.stop_eps) && control.solver_type < SOLVER_TYPES_MAX &&
-         is_solver_clipping(control.clipp_value) && is_training_loss(control.loss_control.type);
+  const bool starts = (control.cold_start == SOLVER_INIT_DEFAULT || is_cold_start_method(control.cold_start)) &&
+                      (control.warm_start == SOLVER_INIT_DEFAULT || is_warm_start_method(control.warm_start));
+  return starts && is_stop_bound(control.stop_eps) && is_solver_type(control.solver_type) &&
+         is_solver_clipping(control.clipp_value) && is_training_loss(control.loss_control.type) &&
+         !control.validation_kernel_control.uses_cache();
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ enum SOLVER_INIT_METHODS : int {
   SOLVER_INIT_SHRINK
 };
 
+// What an option can ask for; the settings may also leave the method to the solver.
+inline bool is_cold_start_method(int method) { return method >= SOLVER_INIT_ZERO && method <= SOLVER_INIT_FULL; }
+inline bool is_warm_start_method(int method) { return method >= SOLVER_INIT_ZERO && method <= SOLVER_INIT_SHRINK; }
+
 enum LAMBDA_PATH_MODES : unsigned {
   LAMBDA_PATH_FORWARD,   // from the largest lambda down
   LAMBDA_PATH_BACKWARD,  // from the smallest lambda up
@@ -39,6 +43,7 @@ enum LAMBDA_PATH_MODES : unsigned {
 // Where a 2D solver looks for its next pair: among the best gradients, or also among their nearest neighbours.
 enum WSS_METHODS : unsigned { WSS_UNSET, WSS_PLAIN, WSS_WITH_NNS };
 
+inline bool is_solver_type(unsigned type) { return type < SOLVER_TYPES_MAX; }
 // What an option can give as the threshold of the duality gap.
 inline bool is_stop_bound(double value) { return value > 0.0 && value <= DBL_MAX; }
 
