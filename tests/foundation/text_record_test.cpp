@@ -110,7 +110,7 @@ TEST(TextRecord, ExactDoublesReadBackAsTheyWere) {
 TEST(TextRecord, ReadsBackWhatEachFormWrites) {
   std::vector<double> values = assorted_doubles();
   values.insert(values.end(), {-1e-15, 5e-15, -0.0, 1e-300, 8.0, -7.999999999999999, 123456789.1, DBL_MAX, NAN, -NAN});
-  for (const Tnumber_form form : {Tnumber_form{}, {.exact_below = tiny_in_record}, {.exact_below = 1.0}}) {
+  for (const Tnumber_form form : {Tnumber_form{}, {.exact_below = tiny_in_record}, {.exact_below = 1.0}, exact_form}) {
     std::vector<double> read_back;
     read_text(written_by([&](FILE* fp) {
                 Trecord_writer{fp, form}(values);
@@ -125,8 +125,8 @@ TEST(TextRecord, ReadsBackWhatEachFormWrites) {
           std::strtod(formatted("%.15f", std::abs(value) < smallest_in_record ? 0.0 : value).c_str(), nullptr);
       if (std::isnan(value))
         EXPECT_TRUE(std::isnan(read_back[i]) && std::signbit(read_back[i]) == std::signbit(value));
-      else if (std::abs(value) < form.exact_below && read_back[i] == value)
-        continue;
+      else if (std::abs(value) < form.exact_below)
+        EXPECT_EQ(read_back[i], value);
       else
         EXPECT_EQ(std::bit_cast<std::uint64_t>(read_back[i]), std::bit_cast<std::uint64_t>(rounded)) << value;
     }
