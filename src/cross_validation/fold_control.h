@@ -48,9 +48,11 @@ struct Tfold_control {
   static void visit_record(Self& self, Visit visit) {
     visit(self.number_of_folds, self.kind, self.train_fraction, self.neg_fraction, self.random_seed, line_end);
   }
-  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+  // A selection from files computes again from these settings what the training run computed from them.
+  static constexpr Tnumber_form number_form = exact_form;
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
   void read_from_file(FILE* fp) {
-    visit_record(*this, Trecord_reader{fp});
+    visit_record(*this, Trecord_reader{fp, number_form});
     check_file_content(has_sound_settings(), fp);
   }
 };

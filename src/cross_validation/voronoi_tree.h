@@ -54,7 +54,8 @@ struct Tvoronoi_by_tree_node {
   static void visit_record(Self& self, Visit visit) {
     visit(Tslots{self.children}, line_end, self.cover, self.cell_numbers, self.squared_radii);
   }
-  static constexpr Tnumber_form number_form{.exact_below = tiny_in_record};
+  // The radii decide the gammas of the cells, which a selection from files computes again.
+  static constexpr Tnumber_form number_form = exact_form;
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
   void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp, number_form}); }
 };

@@ -80,7 +80,7 @@ bool Tworking_set_control::has_sound_settings() const {
 }
 
 void Tworking_set_control::read_from_file(FILE* fp) {
-  visit_record(*this, Trecord_reader{fp});
+  visit_record(*this, Trecord_reader{fp, number_form});
   check_file_content(has_sound_settings(), fp);
 }
 

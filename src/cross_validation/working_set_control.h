@@ -71,7 +71,9 @@ struct Tworking_set_control {
           self.partition_method, self.number_of_covers, self.reduce_cells, self.ignore_fraction, self.size_of_cells,
           self.number_of_cells, self.subset_size, self.radius, self.random_seed, line_end);
   }
-  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+  // A selection from files computes again from these settings what the training run computed from them.
+  static constexpr Tnumber_form number_form = exact_form;
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
   void read_from_file(FILE* fp);
 };
 

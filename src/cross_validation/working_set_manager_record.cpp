@@ -17,7 +17,8 @@ namespace nimbar {
 namespace {
 
 // The radii of small cells keep all their digits.
-constexpr Tnumber_form number_form{.exact_below = tiny_in_record};
+// The radii decide the gammas of the cells, which a selection from files computes again.
+constexpr Tnumber_form number_form = exact_form;
 
 // A value that the record repeats. The reader knows it already, and refuses any other.
 template <class Tvalue>

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "prediction/hand_made_models.h"
@@ -105,6 +106,35 @@ struct Tedit {
 };
 
 }  // namespace
+
+// A selection from files computes again from the settings of the training run: the size of a fold, the gammas of a
+// cell from its radius, the clipping of the labels. So no digit of them may go, however small or odd they are.
+TEST(RunFileSettings, KeepTheValuesThatFifteenDecimalsWouldChange) {
+  const double tiny = 1e-15, odd = 0.09999999999999999;  // the double below 0.1
+  Tfold_control folds;
+  std::tie(folds.train_fraction, folds.neg_fraction) = std::tuple(odd, tiny);
+  const Tfold_control folds_read = record_from<Tfold_control>(record_of(folds));
+  EXPECT_EQ(std::tuple(folds_read.train_fraction, folds_read.neg_fraction), std::tuple(odd, tiny));
+
+  Tsolver_control solver;
+  std::tie(solver.stop_eps, solver.clipp_value) = std::tuple(tiny, odd);
+  std::tie(solver.loss_control.neg_weight, solver.loss_control.pos_weight) = std::tuple(tiny, odd);
+  const Tsolver_control solver_read = record_from<Tsolver_control>(record_of(solver));
+  EXPECT_EQ(std::tuple(solver_read.stop_eps, solver_read.clipp_value), std::tuple(tiny, odd));
+  EXPECT_EQ(std::tuple(solver_read.loss_control.neg_weight, solver_read.loss_control.pos_weight),
+            std::tuple(tiny, odd));
+
+  Tworking_set_control division;
+  std::tie(division.radius, division.ignore_fraction) = std::tuple(tiny, odd);
+  const Tworking_set_control division_read = record_from<Tworking_set_control>(record_of(division));
+  EXPECT_EQ(std::tuple(division_read.radius, division_read.ignore_fraction), std::tuple(tiny, odd));
+
+  // The weights of a solution only tell how the classes were weighed, but one that is tiny must not become 0.
+  Tsvm_solution solution;
+  solution.set_weights(tiny, 1.0);
+  const Tsvm_solution solution_read = record_from<Tsvm_solution>(record_of(solution));
+  EXPECT_EQ(std::tuple(solution_read.neg_weight, solution_read.pos_weight), std::tuple(tiny, 1.0));
+}
 
 TEST_F(RunFiles, AModelPredictsTheSameAfterATripThroughEitherSolutionFile) {
   Tkernel_control hierarchy{.hierarchical_kernel_info_write_filename = folder.path("hierarchy")};

@@ -44,11 +44,6 @@ struct Tnumber_form {
   // For records whose values are compared again after a trip through a file: every double is written with the shortest
   // digits that read back as the very same value.
   bool all_digits = false;
-
-  // Writes a value with all its digits only where both forms do.
-  Tnumber_form at_most(Tnumber_form other) const {
-    return {std::min(exact_below, other.exact_below), all_digits && other.all_digits};
-  }
 };
 
 // Whether 15 decimals give back the very same double.

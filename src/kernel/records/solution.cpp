@@ -12,12 +12,12 @@ namespace {
 
 constexpr Tnumber_form weights_form{.exact_below = tiny_in_record};
 
-// The class weights keep their size whatever the labels are. Where the other values are written with all their digits
-// for tiny labels, the weights get these only if they are tiny themselves.
+// The class weights keep their size whatever the labels are, and so have a form of their own: all their digits only if
+// they are tiny themselves.
 template <class Self, class Tsize, class Visit>
 void visit_line(Self& self, Tsize& size, Visit visit) {
   visit(self.offset, self.clipp_value);
-  visit.in(visit.form.at_most(weights_form))(self.neg_weight, self.pos_weight);
+  visit.in(weights_form)(self.neg_weight, self.pos_weight);
   visit(size, line_end);
 }
 

@@ -30,10 +30,10 @@ bool has_tiny_values(const Tsvm_solution& solution) {
 // was one to be written in it.
 constexpr Tnumber_form tiny_values_form{.exact_below = 1.0};
 
-// Whether the 15 decimals of the plain form could have given the values.
+// Whether the 15 decimals of the plain form could have given the values. The class weights have a form of their own.
 bool is_in_plain_form(const Tsvm_solution& solution) {
   const auto plain = [](double value) { return std::abs(value) >= 1.0 || survives_15_decimals(value); };
-  const double scalars[] = {solution.offset, solution.clipp_value, solution.neg_weight, solution.pos_weight};
+  const double scalars[] = {solution.offset, solution.clipp_value};
   return std::ranges::all_of(scalars, plain) &&
          std::all_of(solution.coefficient.begin(), solution.coefficient.begin() + solution.size(), plain);
 }

@@ -64,9 +64,11 @@ struct Tloss_control {
   static void visit_record(Self& self, Visit visit) {
     visit(self.type, self.neg_weight, self.pos_weight, line_end);
   }
-  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+  // A selection from files computes again from these settings what the training run computed from them.
+  static constexpr Tnumber_form number_form = exact_form;
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
   void read_from_file(FILE* fp) {
-    visit_record(*this, Trecord_reader{fp});
+    visit_record(*this, Trecord_reader{fp, number_form});
     if (fp != nullptr) check_file_content(type <= TEMPLATE_LOSS && has_sound_weights(), fp);
   }
 

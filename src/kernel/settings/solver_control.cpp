@@ -31,12 +31,13 @@ void Tsolver_control::set_clipping(double max_abs_label) {
     flush_exit(ERROR_DATA_MISMATCH, "Clipping %1.4f is too small for maximal label %1.4f.", clipping, max_abs_label);
 }
 
-void Tsolver_control::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+// A selection from files computes again from these settings what the training run computed from them.
+void Tsolver_control::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, exact_form}); }
 
 void Tsolver_control::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
 
-  visit_record(*this, Trecord_reader{fp});
+  visit_record(*this, Trecord_reader{fp, exact_form});
   check_file_content(has_sound_record(*this), fp);
 }
 
