@@ -1,7 +1,9 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/data/dataset.h"
@@ -16,30 +18,19 @@ struct Tvoronoi_by_tree_node {
   static constexpr unsigned no_child = 0;               // the place of the root, which is nobody's child
   static constexpr unsigned unplaced_child = UINT_MAX;  // read, but not yet given its place by the tree
 
-  // The number of slots and, slot by slot, whether a child divides it, all on one line.
-  template <class Tchildren>
-  struct Tslots {
-    explicit Tslots(Tchildren& list) : children(list) {}
-
-    Tchildren& children;
-
-    void write_to_file(FILE* fp) const {
-      const Trecord_writer write{fp};
-      write(static_cast<unsigned>(children.size()));
-      for (const unsigned child : children) write(child != no_child);
+  // The number of slots and, slot by slot, whether a child divides it, all on one line. A reader marks the slots with a
+  // child as unplaced, and grows the list with the flags that it reads.
+  template <class Tchildren, class Visit>
+  static void visit_slots(Tchildren& children, Visit visit) {
+    unsigned count = static_cast<unsigned>(children.size());
+    visit(count);
+    if constexpr (!std::is_const_v<Tchildren>) children.clear();
+    for (std::size_t slot = 0; slot < count; slot++) {
+      bool has_child = element_at(children, slot) != no_child;
+      visit(has_child);
+      if constexpr (!std::is_const_v<Tchildren>) children[slot] = has_child ? unplaced_child : no_child;
     }
-    // The list grows with the flags that are read.
-    void read_from_file(FILE* fp) const {
-      unsigned count = 0;
-      file_read(fp, count);
-      children.clear();
-      while (children.size() < count) {
-        bool has_child = false;
-        file_read(fp, has_child);
-        children.push_back(has_child ? unplaced_child : no_child);
-      }
-    }
-  };
+  }
 
   Tsubset_info cover;            // the centres, by their numbers in the training data
   Tsample_blocks cover_dataset;  // the same as samples
@@ -52,7 +43,8 @@ struct Tvoronoi_by_tree_node {
 
   template <class Self, class Visit>
   static void visit_record(Self& self, Visit visit) {
-    visit(Tslots{self.children}, line_end, self.cover, self.cell_numbers, self.squared_radii);
+    visit_slots(self.children, visit);
+    visit(line_end, self.cover, self.cell_numbers, self.squared_radii);
   }
   // The radii decide the gammas of the cells, which a selection from files computes again.
   static constexpr Tnumber_form number_form = exact_form;

@@ -138,8 +138,9 @@ class Tworking_set_manager {
 
   static void append_regions(const Tsample& sample, const Ttask& task, std::vector<unsigned>& cells);
 
+  // A reader makes a task for each working set that it reads.
   template <class Ttasks, class Visit>
-  static void visit_cells_and_labels(const Ttasks& tasks, bool classification, Visit visit);
+  static void visit_tasks(Ttasks& tasks, bool classification, Visit visit);
   void read_tasks(FILE* fp);
   // Raises a data mismatch if the classes that the tasks of a classification name are not those of the data.
   void check_data_have_classes_of(const std::vector<std::shared_ptr<Ttask>>& stored, FILE* fp) const;

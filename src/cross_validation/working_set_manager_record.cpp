@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "cross_validation/working_set_manager.h"
@@ -60,12 +63,21 @@ std::string listed(const std::vector<int>& labels) {
 }  // namespace
 
 template <class Ttasks, class Visit>
-void Tworking_set_manager::visit_cells_and_labels(const Ttasks& tasks, bool classification, Visit visit) {
+void Tworking_set_manager::visit_tasks(Ttasks& tasks, bool classification, Visit visit) {
+  unsigned count = static_cast<unsigned>(tasks.size());
+  visit(count, line_end);
+  for (std::size_t t = 0; t < count; t++) {
+    auto& task = element_at(tasks, t);
+    if constexpr (!std::is_const_v<Ttasks>) {
+      if (task == nullptr) task = std::make_shared<Ttask>();
+    }
+    visit(task->working_set);
+  }
+  if (count > 0) visit(line_end);
   visit_list(tasks, &Ttask::cells, visit);
   visit_list(tasks, &Ttask::cover, visit);
 
-  const Tknown<unsigned> count{static_cast<unsigned>(tasks.size())};
-  visit(count);
+  visit(Tknown<unsigned>{count});
   for (const auto& task : tasks) visit(task->squared_radii);
   for (const auto& task : tasks) visit(task->tree);
   if (classification)
@@ -75,8 +87,7 @@ void Tworking_set_manager::visit_cells_and_labels(const Ttasks& tasks, bool clas
 void Tworking_set_manager::write_to_file(FILE* fp) const {
   const Trecord_writer write{fp, number_form};
   write(working_set_control, cells_are_partition(), is_tree_based());
-  visit_list(tasks, &Ttask::working_set, write);
-  visit_cells_and_labels(tasks, working_set_control.classification, write);
+  visit_tasks(tasks, working_set_control.classification, write);
 }
 
 void Tworking_set_manager::read_from_file(FILE* fp, const Tdataset& data) {
@@ -98,12 +109,8 @@ void Tworking_set_manager::read_from_file(FILE* fp, const Tdataset& data) {
 }
 
 void Tworking_set_manager::read_tasks(FILE* fp) {
-  std::vector<Tsubset_info> working_sets;
-  file_read(fp, working_sets);
   std::vector<std::shared_ptr<Ttask>> stored;
-  for (Tsubset_info& working_set : working_sets)
-    stored.emplace_back(std::make_shared<Ttask>())->working_set = std::move(working_set);
-  visit_cells_and_labels(stored, working_set_control.classification, Trecord_reader{fp, number_form});
+  visit_tasks(stored, working_set_control.classification, Trecord_reader{fp, number_form});
   check_data_have_classes_of(stored, fp);
 
   for (const std::shared_ptr<Ttask>& task : stored) {

@@ -325,6 +325,7 @@ TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
   } cases[] = {
       {voronoi, FLAGS, "1 1"},
       {voronoi, WORKING_SETS, "2 \n3 \n0 1 2 \n0 \n\n"},
+      {voronoi, WORKING_SETS, "-294967296 \n3 \n0 1 2 \n\n"},
       {voronoi, WORKING_SETS, "1 \n3 \n0 1 3 \n\n", "Trying to get sample number 3 of a dataset of size 3"},
       {voronoi, CELLS, "1 \n2 \n2 \n0 3 \n1 \n2 \n\n\n",
        "Trying to access sample 3 in a dataset containing only 3 samples."},
