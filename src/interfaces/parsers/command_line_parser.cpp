@@ -39,7 +39,7 @@ bool Tcommand_line_parser::parse(const std::string& option_list) {
       {"-h", [&] { read_help(); }},
       {"-GPU", [&] { read_GPUs(); }},
       {"-L", [&] { read_loss(); }},
-      {"-r", [&] { read_random_seed(); }},
+      {"-r", [&] { random_seed = get_next_admitted<int>(HELP_RANDOM_SEED, is_random_seed); }},
       {"-T", [&] { read_threads(); }},
   });
 }
@@ -51,11 +51,9 @@ void Tcommand_line_parser::read_help() {
 }
 
 void Tcommand_line_parser::read_GPUs() {
-  parallel_control.GPUs = get_next_integer(HELP_GPU);
-  require(Tparallel_control::is_GPU_count(parallel_control.GPUs), HELP_GPU);
-  if (!next_parameter_is_number()) return;
-  parallel_control.GPU_offset = get_next_number(HELP_GPU, 0U, UINT_MAX);
-  require(Tparallel_control::is_GPU_offset(parallel_control.GPU_offset), HELP_GPU);
+  parallel_control.GPUs = get_next_admitted<int>(HELP_GPU, Tparallel_control::is_GPU_count);
+  if (next_parameter_is_number())
+    parallel_control.GPU_offset = get_next_admitted<unsigned>(HELP_GPU, Tparallel_control::is_GPU_offset);
 }
 
 void Tcommand_line_parser::read_loss() {
@@ -72,17 +70,11 @@ void Tcommand_line_parser::read_loss_weights(unsigned code) {
   loss_weights_set = true;
 }
 
-void Tcommand_line_parser::read_random_seed() {
-  random_seed = get_next_integer(HELP_RANDOM_SEED);
-  require(is_random_seed(random_seed), HELP_RANDOM_SEED);
-}
-
 void Tcommand_line_parser::read_threads() {
-  parallel_control.threads = get_next_integer(HELP_THREADS);
-  require(Tparallel_control::is_thread_count_here(parallel_control.threads), HELP_THREADS);
-  if (!next_parameter_is_number()) return;
-  parallel_control.thread_id_offset = get_next_number(HELP_THREADS, 0U, UINT_MAX);
-  require(Tparallel_control::is_thread_id_offset_here(parallel_control.thread_id_offset), HELP_THREADS);
+  parallel_control.threads = get_next_admitted<int>(HELP_THREADS, Tparallel_control::is_thread_count_here);
+  if (next_parameter_is_number())
+    parallel_control.thread_id_offset =
+        get_next_admitted<unsigned>(HELP_THREADS, Tparallel_control::is_thread_id_offset_here);
 }
 
 unsigned Tcommand_line_parser::check_parameter_position(unsigned code) {

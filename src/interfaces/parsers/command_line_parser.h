@@ -52,8 +52,7 @@ class Tcommand_line_parser {
   template <class Tnumber>
   Tnumber get_next_number(unsigned code, Tnumber min, Tnumber max);
   double get_next_number_above(unsigned code, double excluded_min, double max = no_limit);
-  // Any int or any finite number, for arguments whose bounds the settings state.
-  int get_next_integer(unsigned code) { return get_next_number(code, INT_MIN, INT_MAX); }
+  // Any finite number, for arguments whose bounds the settings state.
   double get_next_real(unsigned code) { return get_next_number(code, -no_limit, no_limit); }
   int get_next_count(unsigned code, int min = 1) { return get_next_number(code, min, INT_MAX); }
   unsigned get_next_enum(unsigned code, unsigned min, unsigned max) { return get_next_number(code, min, max); }
@@ -112,7 +111,6 @@ class Tcommand_line_parser {
   void read_help();
   void read_GPUs();
   void read_loss();
-  void read_random_seed();
   void read_threads();
   std::string get_next_filename(unsigned code, void (*check_type)(const std::string&));
 
