@@ -222,6 +222,8 @@ class Tsvm_manager : private Tsvm_model {
   Tstored_solution read_solution(const std::string& filename, double& seconds) const;
   void adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager);
   // Both write the whole file, which takes the place of the old one only once it is committed.
+  void commit_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
+                            const std::optional<Tsolution_trailer>& trailer, double& seconds) const;
   std::unique_ptr<Treplacing_file> prepare_solution_file(const Tsvm_decision_function_manager& manager,
                                                          const std::string& filename,
                                                          const std::optional<Tsolution_trailer>& trailer,

@@ -202,7 +202,7 @@ void Tsvm_manager::check_solution_can_be_written(const std::string& filename) co
 
 void Tsvm_manager::write_solution_file(const std::string& filename, const Tsolution_trailer& trailer) const {
   double seconds = 0.0;
-  prepare_solution_file(decision_function_manager, filename, trailer, seconds)->commit();
+  commit_solution_file(decision_function_manager, filename, trailer, seconds);
 }
 
 void Tsvm_manager::write_decision_function_manager_to_file(FILE* fp) const {
@@ -220,7 +220,12 @@ void Tsvm_manager::write_decision_function_manager_to_file(const Tsvm_decision_f
 
 void Tsvm_manager::write_decision_function_manager_to_file(const Tsvm_decision_function_manager& manager,
                                                            const std::string& filename, double& seconds) const {
-  const std::unique_ptr<Treplacing_file> file = prepare_solution_file(manager, filename, std::nullopt, seconds);
+  commit_solution_file(manager, filename, std::nullopt, seconds);
+}
+
+void Tsvm_manager::commit_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
+                                        const std::optional<Tsolution_trailer>& trailer, double& seconds) const {
+  const std::unique_ptr<Treplacing_file> file = prepare_solution_file(manager, filename, trailer, seconds);
   const Tstopwatch watch(seconds);
   file->commit();
 }
