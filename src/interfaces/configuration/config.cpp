@@ -29,8 +29,16 @@ void Tconfig::clear() {
            {"ADAPTIVITY_CONTROL", 0}});
 }
 
-void Tconfig::set(const std::string& key, const std::string& value) {
+namespace {
+
+void check_key(const std::string& key) {
   check_fits_in_quotes(key, formatted("The configuration key '%s'", shown_in_quotes(key).c_str()));
+}
+
+}  // namespace
+
+void Tconfig::set(const std::string& key, const std::string& value) {
+  check_key(key);
   check_fits_in_quotes(
       value, formatted("The value '%s' of the configuration key '%s'", shown_in_quotes(value).c_str(), key.c_str()));
   if (getI("CONFIG_DEBUG") > 0) flush_info("Config: Setting %s = %s\n", key.c_str(), value.c_str());
@@ -50,7 +58,7 @@ void Tconfig::set_scenario(int scenario, const std::string& parameter) {
 void Tconfig::set_grid(int choice) { set_all(grid_settings(choice)); }
 
 std::string& Tconfig::entry(const std::string& key) {
-  if (!has(key)) check_fits_in_quotes(key, formatted("The configuration key '%s'", shown_in_quotes(key).c_str()));
+  if (!has(key)) check_key(key);
   return params[key];
 }
 
