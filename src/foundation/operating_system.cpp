@@ -117,6 +117,15 @@ void* map_huge_pages(std::size_t bytes) {
 
 void unmap_huge_pages(void* pages, std::size_t bytes) { munmap(pages, in_whole_huge_pages(bytes)); }
 
+Tending_signals_held::Tending_signals_held() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, &previous);
+}
+
+Tending_signals_held::~Tending_signals_held() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+
 Tdescriptor::~Tdescriptor() {
   if (number >= 0) close(number);
 }

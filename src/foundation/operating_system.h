@@ -2,6 +2,7 @@
 
 // What the library needs of Linux beyond the C++ standard library.
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -39,6 +40,19 @@ void wake_all(std::atomic<unsigned>& word);
 inline constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 void* map_huge_pages(std::size_t bytes);
 void unmap_huge_pages(void* pages, std::size_t bytes);
+
+// Holds off, in the calling thread, the signals by which a user or the system asks a process to end: those that come
+// meanwhile act when it ends. For steps that must be done in full or not at all.
+class Tending_signals_held {
+ public:
+  Tending_signals_held();
+  ~Tending_signals_held();
+  Tending_signals_held(const Tending_signals_held&) = delete;
+  Tending_signals_held& operator=(const Tending_signals_held&) = delete;
+
+ private:
+  sigset_t previous{};
+};
 
 // Owns a file descriptor, unless it is negative.
 class Tdescriptor {

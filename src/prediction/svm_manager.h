@@ -49,14 +49,6 @@ struct Tsolution_trailer {
   std::string caller_data;
 };
 
-// What a solution file holds, read but not yet part of any object.
-struct Tstored_solution {
-  bool has_samples = false;  // otherwise `data` are those of the reading object, scaled as the file says
-  Ttraining_data data;
-  Tsvm_decision_function_manager decision_function_manager;
-  std::optional<Tsolution_trailer> trailer;
-};
-
 template <class Tentry>
 using Tper_cell = std::vector<std::vector<Tentry>>;  // [task][cell]
 
@@ -81,6 +73,22 @@ struct Tsvm_training_run {
   Tper_cell<std::vector<Tgrid>> stored_grids;
   Tper_cell<Tfold_manager> stored_fold_managers;
   Tsvm_decision_function_manager decision_function_manager;
+};
+
+// What a solution file holds, read but not yet part of any object.
+struct Tstored_solution {
+  bool has_samples = false;  // otherwise `data` are those of the reading object, scaled as the file says
+  Ttraining_data data;
+  Tsvm_decision_function_manager decision_function_manager;
+  std::optional<Tsolution_trailer> trailer;
+
+  // Made ready for the reading object where `data` differ from its own, which then drop their training run and take
+  // these statistics, so that taking the solution over cannot fail.
+  struct Tnew_data {
+    Tsvm_training_run untrained;
+    unsigned number_of_labels = 0;
+  };
+  std::optional<Tnew_data> new_data;
 };
 
 // What a model is made of, apart from its last predictions.
@@ -114,12 +122,17 @@ class Tsvm_manager : private Tsvm_model {
   // A borrowing set is copied; an owning one can be moved in.
   void load(Tdataset training_set);
 
-  void train(const Ttrain_control& control, Tsvm_full_train_info& info);
-  // A selection that fails leaves the object and every file as they were. Its outputs, the solution file, the select
-  // log, the summary log and the decision functions in memory, change only once all cells are done, the run files have
-  // been read to their ends, and each output has been made in full. A selection from files replaces the training run.
-  void select(const Tselect_control& control, Tsvm_full_train_info& info);
-  void test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info);
+  // For a caller that makes results of its own from a run: the step runs once the run has succeeded, before its
+  // outputs take their places, and its failure fails the run.
+  using Tlast_step = std::function<void()>;
+
+  // A run that fails leaves the object and every file as they were. Its outputs change only once all its work is done
+  // and each of them has been made in full beside its file; then the files take their places together, and the object
+  // changes last. A training run replaces the model; a selection from files replaces the training run.
+  void train(const Ttrain_control& control, Tsvm_full_train_info& info, const Tlast_step& last_step = {});
+  void select(const Tselect_control& control, Tsvm_full_train_info& info, const Tlast_step& last_step = {});
+  void test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info,
+            const Tlast_step& last_step = {});
 
   unsigned dim() const { return data.dim(); }
   unsigned size() const { return data.samples().size(); }
@@ -180,12 +193,22 @@ class Tsvm_manager : private Tsvm_model {
     Tparallel_control parallel_control{};
   };
   struct Tselection_run;
+  // Made beside their names, for as long as the training run lasts.
+  struct Ttraining_files {
+    std::unique_ptr<Treplacing_file> aux;
+    std::unique_ptr<Treplacing_file> log;
+    std::unique_ptr<Treplacing_file> solutions;
+    std::unique_ptr<Treplacing_file> summary_log;
+  };
 
   void replace_data(Ttraining_data new_data);
+  void take_data(Ttraining_data new_data, Tstored_solution::Tnew_data prepared) noexcept;
 
   // Training, and the walk over the cells that a selection shares with it.
+  void train_aside(const Ttrain_control& control, Tsvm_full_train_info& info, double start,
+                   const Tlast_step& last_step);
   void divide_data();
-  void train_cells(Tsvm_full_train_info& info);
+  void train_cells(Tsvm_full_train_info& info, const Ttraining_files& files);
   void train_common(double& cell_assign_time, const std::function<void(Tcell&)>& work);
   Tcell prepare_cell(unsigned task, unsigned number, double& cell_assign_time) const;
   double spatial_scale_factor(const Tcell& cell, unsigned cell_dim) const;
@@ -210,15 +233,16 @@ class Tsvm_manager : private Tsvm_model {
   void write_outputs(Tselection_run& run);
 
   // Testing.
-  void predict_in_chunks(const Tdataset& test_set, const Ttest_control& control, Tsvm_test_info& test_info,
-                         std::vector<Tsvm_train_val_info>* errors);
-  void record_test(const Tsvm_test_info& test_info, const Tsvm_full_test_info& info);
+  static Tpadded_array predict_in_chunks(Tsvm_decision_function_manager& manager, const Tscaling& scaling,
+                                         const Tdataset& test_set, const Ttest_control& control,
+                                         Tsvm_test_info& test_info, std::vector<Tsvm_train_val_info>* errors);
+  static void record_test(Tfull_run_info& run_info, const Tsvm_test_info& test_info, const Tsvm_full_test_info& info);
 
   // Files.
   static void write_summary(const std::string& filename, const char* mode, const std::string& text);
-  void start_run_files(double& file_time) const;
-  void store_train_controls(const Tfold_manager& fold_manager, const std::vector<Tgrid>& grids,
-                            double& file_time) const;
+  Ttraining_files start_run_files(double& file_time) const;
+  void store_train_controls(const Ttraining_files& files, const Tfold_manager& fold_manager,
+                            const std::vector<Tgrid>& grids, double& file_time) const;
   Tstored_solution read_solution(const std::string& filename, double& seconds) const;
   void adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager);
   // Both write the whole file, which takes the place of the old one only once it is committed.

@@ -124,28 +124,27 @@ void Tsvm_manager::read_train_aux_from_file(FILE* fp) {
   working_set_manager = std::move(division);
 }
 
-void Tsvm_manager::start_run_files(double& file_time) const {
-  if (train_control.aux_filename.empty()) return;
+// The summary log is rewritten by every training run, and the other three belong together: a training run that writes
+// an auxiliary file writes all of them anew.
+Tsvm_manager::Ttraining_files Tsvm_manager::start_run_files(double& file_time) const {
   const Tstopwatch watch(file_time);
-  remove_file(train_control.log_train_filename);
-  remove_file(train_control.sol_train_filename);
-  Tfile aux_file(train_control.aux_filename, "w");
-  write_train_aux_to_file(aux_file.get());
-  aux_file.close();
+  Ttraining_files files;
+  files.summary_log = std::make_unique<Treplacing_file>(train_control.summary_log_filename);
+  if (train_control.aux_filename.empty()) return files;
+  files.aux = std::make_unique<Treplacing_file>(train_control.aux_filename);
+  files.log = std::make_unique<Treplacing_file>(train_control.log_train_filename);
+  files.solutions = std::make_unique<Treplacing_file>(train_control.sol_train_filename);
+  write_train_aux_to_file(files.aux->get());
+  return files;
 }
 
-void Tsvm_manager::store_train_controls(const Tfold_manager& fold_manager, const std::vector<Tgrid>& grids,
-                                        double& file_time) const {
-  if (train_control.aux_filename.empty()) return;
+void Tsvm_manager::store_train_controls(const Ttraining_files& files, const Tfold_manager& fold_manager,
+                                        const std::vector<Tgrid>& grids, double& file_time) const {
+  if (!files.aux) return;
   const Tstopwatch watch(file_time);
-  Tfile aux_file(train_control.aux_filename, "a");
-  Tfile log_file(train_control.log_train_filename, "a");
-  Tfile solution_file(train_control.sol_train_filename, "a");
-
-  fold_manager.write_to_file(aux_file.get());
-  Trecord_writer{solution_file.get()}(grids.front().size() * fold_manager.folds(), line_end);
-  for (const Tgrid& grid : grids) grid.write_to_file(log_file.get(), solution_file.get());
-  for (Tfile* file : {&aux_file, &log_file, &solution_file}) file->close();
+  fold_manager.write_to_file(files.aux->get());
+  Trecord_writer{files.solutions->get()}(grids.front().size() * fold_manager.folds(), line_end);
+  for (const Tgrid& grid : grids) grid.write_to_file(files.log->get(), files.solutions->get());
 }
 
 Tstored_solution Tsvm_manager::read_solution(FILE* fp) const {
@@ -155,7 +154,11 @@ Tstored_solution Tsvm_manager::read_solution(FILE* fp) const {
   solution.has_samples = get_filetype(filename) == FSOL;
   solution.data = solution.has_samples ? read_scaled_samples(fp) : data.scaled_by(read_scaling(fp, true));
   // Decision functions can be combined only if they refer to samples that are stored alike.
-  if (solution.data.is_same_as(data)) solution.data = data;
+  if (solution.data.is_same_as(data))
+    solution.data = data;
+  else
+    solution.new_data = {.untrained = untrained(),
+                         .number_of_labels = static_cast<unsigned>(solution.data.samples().class_labels().size())};
   solution.decision_function_manager.read_from_file(fp, solution.data.samples());
   solution.trailer = read_trailer(fp);
   return solution;
@@ -176,7 +179,7 @@ void Tsvm_manager::adopt_solution(Tstored_solution solution) {
 
 // A training run on the very same data stays, and can still be selected from.
 void Tsvm_manager::adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager) {
-  if (!solution.data.is_same_as(data)) replace_data(std::move(solution.data));
+  if (solution.new_data) take_data(std::move(solution.data), std::move(*solution.new_data));
   manager = std::move(solution.decision_function_manager);
 }
 

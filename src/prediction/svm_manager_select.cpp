@@ -45,6 +45,7 @@ struct Tsvm_manager::Tselection_run {
 
   const Tselect_control& control;
   Tsvm_full_train_info& info;
+  const Tlast_step& last_step;
   double start;
   Tcv_manager cv_manager{};
 
@@ -59,9 +60,9 @@ struct Tsvm_manager::Tselection_run {
   unsigned functions_per_cell = 0;
 };
 
-void Tsvm_manager::select(const Tselect_control& control, Tsvm_full_train_info& info) {
+void Tsvm_manager::select(const Tselect_control& control, Tsvm_full_train_info& info, const Tlast_step& last_step) {
   info = {};
-  Tselection_run run{.control = control, .info = info, .start = wall_time()};
+  Tselection_run run{.control = control, .info = info, .last_step = last_step, .start = wall_time()};
   check_selection(control);
 
   // A failure puts back what the selection has changed. One from memory changes only the basis of the model until its
@@ -108,7 +109,7 @@ void Tsvm_manager::check_selection(const Tselect_control& control) const {
   }
   if (!control.sol_filename.empty()) check_solution_filename(control.sol_filename);
   // Rather than after the work of every cell.
-  for (const std::string* log : {&control.log_select_filename, &control.summary_log_filename}) check_can_append(*log);
+  for (const std::string* log : {&control.log_select_filename, &control.summary_log_filename}) check_can_write(*log);
 }
 
 // Opening a pipe or a device would wait for whoever is at its other end.
@@ -232,8 +233,8 @@ void Tsvm_manager::record_times(const Tselection_run& run) {
   run_info.select_full_time = run.info.full_time = wall_time() - run.start;
 }
 
-// Each output is written in full before the first of them is committed: the logs can still be cut back when the
-// solution file then fails to take the place of the old one. The model in memory changes last.
+// Each output is written in full beside its file, and they all take their places together. The model in memory changes
+// last.
 void Tsvm_manager::write_outputs(Tselection_run& run) {
   const Tselect_control& control = run.control;
   std::unique_ptr<Treplacing_file> solution_file;
@@ -244,18 +245,14 @@ void Tsvm_manager::write_outputs(Tselection_run& run) {
     if (control.store_decision_functions_internally) kept_functions = functions_to_keep(run, std::move(selected));
   }
   record_times(run);
+  if (run.last_step) run.last_step();
 
   const Tstopwatch watch(run.info.file_time);
-  Tappending_file select_log(control.log_select_filename);
+  Treplacing_file select_log(control.log_select_filename, Treplacing_file::appending);
   for (const Tsvm_train_val_info& record : run.selected_records) record.write_to_file(select_log.get());
-  select_log.close();
-  Tappending_file summary_log(control.summary_log_filename);
+  Treplacing_file summary_log(control.summary_log_filename, Treplacing_file::appending);
   file_write_bytes(summary_log.get(), run_info.displaystring_post_select());
-  summary_log.close();
-
-  if (solution_file) solution_file->commit();
-  select_log.keep();
-  summary_log.keep();
+  commit_together({solution_file.get(), &select_log, &summary_log});
   if (kept_functions) decision_function_manager = std::move(*kept_functions);
 }
 

@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "foundation/console.h"
 #include "foundation/finite.h"
+#include "foundation/io/file.h"
+#include "foundation/io/text_record.h"
 #include "foundation/stopwatch.h"
 #include "prediction/svm_manager.h"
 
@@ -50,44 +53,71 @@ void check_for_overflow(std::span<const double> predictions, const std::vector<T
 
 }  // namespace
 
-void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info) {
+// The decision functions of a solution file predict before the object takes them over, and only a test that succeeds
+// changes the object.
+void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info,
+                        const Tlast_step& last_step) {
   info = {};
-  predictions = {};
   const bool labeled = !test_set.empty() && !test_set.is_unsupervised_data();
   if (labeled && !test_set.is_classification_data() && control.vote_control.scenario != VOTE_REGRESSION)
     flush_exit(ERROR_DATA_STRUCTURE, "Non-classification data requires vote_scenario = %d.", VOTE_REGRESSION);
 
-  if (!control.sol_filename.empty()) adopt_solution(read_solution(control.sol_filename, info.file_time));
-  decision_function_manager.check_can_predict();
+  std::optional<Tstored_solution> stored;
+  if (!control.sol_filename.empty()) stored = read_solution(control.sol_filename, info.file_time);
+  Tsvm_decision_function_manager& manager = stored ? stored->decision_function_manager : decision_function_manager;
+  const Ttraining_data& model_data = stored ? stored->data : data;
+  manager.check_can_predict();
 
   const double start = wall_time();
-  data.check_test_set(test_set);
-  if (labeled)
-    decision_function_manager.check_test_labels(test_set, control.vote_control.scenario, control.loss_control);
-  info.number_of_tasks = get_working_set_manager().number_of_tasks();
-  info.number_of_all_tasks = number_of_all_tasks();
+  model_data.check_test_set(test_set);
+  if (labeled) manager.check_test_labels(test_set, control.vote_control.scenario, control.loss_control);
+  info.number_of_tasks = manager.get_working_set_manager().number_of_tasks();
+  info.number_of_all_tasks = manager.number_of_all_tasks();
   Tsvm_test_info test_info;
-  predict_in_chunks(test_set, control, test_info, labeled ? &info.test_errors : nullptr);
+  Tpadded_array rows = predict_in_chunks(manager, model_data.scaling(), test_set, control, test_info,
+                                         labeled ? &info.test_errors : nullptr);
   test_info.full_test_time = info.full_time = wall_time() - start;
 
-  run_info.test_set_size = test_set.size();
-  record_test(test_info, info);
+  Tfull_run_info new_run_info = run_info;
+  if (stored && stored->new_data) {
+    new_run_info.number_of_labels = stored->new_data->number_of_labels;
+    new_run_info.data_dim = model_data.dim();
+    new_run_info.training_set_size = model_data.samples().size();
+  }
+  new_run_info.test_set_size = test_set.size();
+  record_test(new_run_info, test_info, info);
   test_info.display(DISPLAY_DETAILED, 2);
-  write_summary(control.summary_log_filename, "a", run_info.displaystring_post_test());
+  Treplacing_file summary_log(control.summary_log_filename, Treplacing_file::appending);
+  file_write_bytes(summary_log.get(), new_run_info.displaystring_post_test());
+
+  // The caller's last step may read the predictions.
+  unsigned slots = info.number_of_all_tasks;
+  std::swap(predictions, rows);
+  std::swap(slots_of_predictions, slots);
+  try {
+    if (last_step) last_step();
+    summary_log.commit();
+  } catch (...) {
+    std::swap(predictions, rows);
+    std::swap(slots_of_predictions, slots);
+    throw;
+  }
+  if (stored) adopt_solution(std::move(*stored));
+  run_info = std::move(new_run_info);
 }
 
 // The errors, if they are asked for, are those of the chunks, weighted by their sizes.
-void Tsvm_manager::predict_in_chunks(const Tdataset& test_set, const Ttest_control& control, Tsvm_test_info& test_info,
-                                     std::vector<Tsvm_train_val_info>* errors) {
-  Tsvm_decision_function_manager& manager = decision_function_manager;
-  const std::size_t slots = number_of_all_tasks();
-  const Tchunks chunks(test_set.size(), std::uint64_t{manager.size()} + get_working_set_manager().number_of_tasks(),
+Tpadded_array Tsvm_manager::predict_in_chunks(Tsvm_decision_function_manager& manager, const Tscaling& scaling,
+                                              const Tdataset& test_set, const Ttest_control& control,
+                                              Tsvm_test_info& test_info, std::vector<Tsvm_train_val_info>* errors) {
+  const std::size_t slots = manager.number_of_all_tasks();
+  const Tchunks chunks(test_set.size(), std::uint64_t{manager.size()} + manager.get_working_set_manager().number_of_tasks(),
                        control.max_test_chunk_memory_in_MB);
   const bool is_divided = chunks.count() > 1;
   Tpadded_array rows(is_divided ? test_set.size() * slots : 0);
 
   for (unsigned k = 0; k < chunks.count(); k++) {
-    const Tdataset chunk = data.scaling().apply(test_set.subset(chunks.positions(k)));
+    const Tdataset chunk = scaling.apply(test_set.subset(chunks.positions(k)));
     if (is_divided)
       flush_info(1, "\nComputing predictions for test chunk %d/%d of size %d.", k + 1, chunks.count(), chunk.size());
     manager.make_predictions(chunk, control.vote_control, control.parallel_control, test_info);
@@ -103,11 +133,11 @@ void Tsvm_manager::predict_in_chunks(const Tdataset& test_set, const Ttest_contr
   if (is_divided) flush_info(1, "\n");
 
   check_for_overflow(rows, errors);
-  predictions = std::move(rows);
-  slots_of_predictions = slots;
+  return rows;
 }
 
-void Tsvm_manager::record_test(const Tsvm_test_info& test_info, const Tsvm_full_test_info& info) {
+void Tsvm_manager::record_test(Tfull_run_info& run_info, const Tsvm_test_info& test_info,
+                               const Tsvm_full_test_info& info) {
   run_info.test_full_time = info.full_time;
   run_info.test_time = test_info.test_time;
   run_info.test_cell_assign_time = test_info.data_cell_assign_time;

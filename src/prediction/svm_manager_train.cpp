@@ -4,6 +4,8 @@
 #include "cross_validation/cv_manager.h"
 #include "foundation/console.h"
 #include "foundation/data/dataset_info.h"
+#include "foundation/io/file.h"
+#include "foundation/io/text_record.h"
 #include "foundation/stopwatch.h"
 #include "prediction/svm_manager.h"
 
@@ -17,26 +19,37 @@ constexpr unsigned smallest_cell_for_a_team = 500;
 }  // namespace
 
 // Samples without labels are refused before anything changes, so that a model read for them from a solution file
-// still predicts.
-void Tsvm_manager::train(const Ttrain_control& control, Tsvm_full_train_info& info) {
+// still predicts. The new model is made in place of the old one, which comes back if anything fails.
+void Tsvm_manager::train(const Ttrain_control& control, Tsvm_full_train_info& info, const Tlast_step& last_step) {
   if (data.samples().is_unsupervised_data())
     flush_exit(ERROR_DATA_MISMATCH, "Trying to train on samples without labels.");
   const double start = wall_time();
   info = {};
-  clear();
   if (!control.aux_filename.empty() && control.log_train_filename.empty())
     flush_exit(ERROR_DATA_MISMATCH, "Missing log_train filename in Ttrain_control.");
   control.solver_control.training_kernel_control.check_hierarchy_filename();
   control.solver_control.validation_kernel_control.check_hierarchy_filename();
 
+  Tsvm_model replaced;
+  set_aside(replaced);
+  try {
+    train_aside(control, info, start, last_step);
+  } catch (...) {
+    model() = std::move(replaced);
+    throw;
+  }
+}
+
+void Tsvm_manager::train_aside(const Ttrain_control& control, Tsvm_full_train_info& info, double start,
+                               const Tlast_step& last_step) {
   train_control = control;
   if (control.store_logs_internally) train_control.solver_control.keep_solution = control.store_solutions_internally;
   data = control.scale_data ? data.scaled_onto_unit_cube() : data.scaled_by(Tscaling());
   divide_data();
-  write_summary(control.summary_log_filename, "w", run_info.displaystring_pre_train());
 
-  start_run_files(info.file_time);
-  train_cells(info);
+  Ttraining_files files = start_run_files(info.file_time);
+  file_write_bytes(files.summary_log->get(), run_info.displaystring_pre_train());
+  train_cells(info, files);
   display_boundary_hits(control.fold_control.number_of_folds);
 
   run_info.train_kernel_time = info.train_val_info.full_kernel_time();
@@ -44,7 +57,10 @@ void Tsvm_manager::train(const Ttrain_control& control, Tsvm_full_train_info& in
   run_info.train_validation_time = info.train_val_info.val_time;
   run_info.train_time = info.train_time;
   run_info.train_full_time = info.full_time = wall_time() - start;
-  write_summary(control.summary_log_filename, "a", run_info.displaystring_post_train());
+  file_write_bytes(files.summary_log->get(), run_info.displaystring_post_train());
+  if (last_step) last_step();
+  const Tstopwatch watch(info.file_time);
+  commit_together({files.aux.get(), files.log.get(), files.solutions.get(), files.summary_log.get()});
 }
 
 void Tsvm_manager::divide_data() {
@@ -59,7 +75,7 @@ void Tsvm_manager::divide_data() {
   run_info.total_number_of_cells = working_set_manager.total_number_of_working_sets();
 }
 
-void Tsvm_manager::train_cells(Tsvm_full_train_info& info) {
+void Tsvm_manager::train_cells(Tsvm_full_train_info& info, const Ttraining_files& files) {
   const unsigned stored_tasks = train_control.store_logs_internally ? working_set_manager.number_of_tasks() : 0;
   Tper_cell<std::vector<Tgrid>> all_grids(stored_tasks);
   Tper_cell<Tfold_manager> all_fold_managers(stored_tasks);
@@ -75,7 +91,7 @@ void Tsvm_manager::train_cells(Tsvm_full_train_info& info) {
     std::vector<Tgrid> grids = search(cell);
     for (const Tgrid& grid : grids) info.train_val_info += grid.summarize();
 
-    store_train_controls(cell.cv_control.fold_manager, grids, info.file_time);
+    store_train_controls(files, cell.cv_control.fold_manager, grids, info.file_time);
     if (!train_control.store_logs_internally) return;
     // The grids of a cell without samples hold nothing that a selection could not make again from the settings. Kept,
     // they would cost a record per point and fold in each of the chunks beyond the samples.

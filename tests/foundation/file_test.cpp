@@ -49,10 +49,9 @@ void replace(const std::string& filename, const std::string& content) {
 }
 
 void append(const std::string& filename, const std::string& content, bool keep) {
-  Tappending_file file(filename);
+  Treplacing_file file(filename, Treplacing_file::appending);
   file_write_bytes(file.get(), content);
-  file.close();
-  if (keep) file.keep();
+  if (keep) file.commit();
 }
 
 class Tignored_signal {

@@ -7,6 +7,7 @@
 #include "library/host.h"
 #include "library/process.h"
 #include "support/output.h"
+#include "support/scratch_folder.h"
 
 namespace nimbar::test {
 namespace {
@@ -169,6 +170,31 @@ TEST(FlatFunctions, RefusedOptionsAreReportedAndLeaveTheModelAlone) {
       << report;
   EXPECT_EQ(output_of([] { nimbar_svm_clean(-3); }), "\nNegative cookie (-3) to clean??\n");
   EXPECT_EQ(model.test(wave).predictions, before);
+}
+
+// Each of these options passes the parser, and fails only once the training has begun.
+TEST(FlatFunctions, TrainingThatFailsLeavesTheModelAsItWas) {
+  const Tscratch_folder folder;
+  const Tsamples halves = samples_of(two_halves, 60);
+  const Tmodel model(halves, "MC");
+  model.learn();
+  const Trows predictions = model.test(halves).predictions;
+  const auto solution = [&] {
+    nimbar_svm_write_solution(model.handle, folder.path("a.sol").c_str(), 0, nullptr);
+    return folder.read("a.sol");
+  };
+  const std::string stored = solution();
+
+  std::vector<std::string> failing = {"-s 0.5", "-P 4 1 1 1", "-k 2 " + folder.path("missing"),
+                                      "-k 2 " + folder.write("damaged", "0 0  2 1")};
+  if (!SANITIZED) failing.emplace_back("-P 2 2147483647");  // a sanitizer ends the process at so large a request
+  for (const std::string& options : failing) {
+    const std::string report = output_of([&] { EXPECT_ANY_THROW(model.train(options)); });
+    EXPECT_TRUE(report.ends_with("\nShould not happen!! nimbar_svm_train\n")) << options << report;
+    EXPECT_EQ(model.test(halves).predictions, predictions) << options;
+    EXPECT_EQ(solution(), stored) << options;
+  }
+  EXPECT_EQ(model.select().size(), 2u);  // the training run is still there: its one task has two folds
 }
 
 TEST(FlatFunctions, TestReadsItsOptionsBeforeItLooksForTheModelOrTheData) {

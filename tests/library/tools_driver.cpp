@@ -1,8 +1,12 @@
 // One stage of a run through files, as a process of its own:  tools_driver train|select|test OPTION... FILE...
 // The stage scaled-train trains as the flat functions do for the key SCALE, for which the tools have no option.
 
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 
+#include "foundation/console.h"
 #include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 #include "interfaces/parsers/select_parser.h"
@@ -49,11 +53,21 @@ void run_test(Tsvm_manager& svm, int argc, char** argv) {
 
   Tsvm_full_test_info info;
   svm.load(data_of(parser.train_filename));
-  svm.test(data_of(parser.test_filename), parser.test_control, info);
+  // The results take their place only if the summary log is about to take its own.
+  svm.test(data_of(parser.test_filename), parser.test_control, info, [&] {
+    Treplacing_file results(parser.result_filename);
+    for (const double prediction : svm.get_predictions()) file_write(results.get(), prediction);
+    results.commit();
+  });
+}
 
-  Tfile results(parser.result_filename, "w");
-  for (const double prediction : svm.get_predictions()) file_write(results.get(), prediction);
-  results.close();
+// The library prints the reasons of its own errors.
+int failure(int error_type, const char* reason) {
+  try {
+    flush_exit(error_type, "%s", reason);
+  } catch (const std::string&) {
+  }
+  return EXIT_FAILURE;
 }
 
 }  // namespace
@@ -66,5 +80,9 @@ int main(int argc, char** argv) try {
   else
     (stage == "select" ? run_selection : run_test)(svm, argc - 1, argv + 1);
 } catch (const std::string&) {
-  return 1;
+  return EXIT_FAILURE;
+} catch (const std::bad_alloc&) {
+  return failure(ERROR_OUT_OF_MEMORY, "Unsufficient memory for this run.");
+} catch (const std::exception& error) {
+  return failure(ERROR_UNSPECIFIED, error.what());
 }

@@ -238,13 +238,19 @@ TEST_F(SvmManager, RefusesCallsThatHaveNothingToWorkOn) {
   model.fit(search_with(SVM_LS_2D));
   EXPECT_TRUE(contains(error_of([&] { model.get_predictions_for_task(0); }), "no predictions have been computed"));
 
-  // One of the cells fails.
-  Tmodel half_trained(dataset_of({{0}, {1}, {2}, {3}}, {0, 0, 0, 5}));
+  // One of the cells fails, after the others have been trained: the model trained before stays.
+  const Tdataset four = dataset_of({{0}, {1}, {2}, {3}}, {0, 0, 0, 5});
+  Tmodel half_trained(four);
   Ttrain_control control = partitioned(search_with(SVM_LS_2D), RANDOM_CHUNK_BY_NUMBER, 0);
   half_trained.fit(control);
+  const std::vector<double> before = half_trained.predict(four);
   control.solver_control.clipp_value = 1.0;
   EXPECT_EQ(error_of([&] { half_trained.train(control); }), "Clipping 1.0000 is too small for maximal label 5.0000.");
-  EXPECT_TRUE(contains(error_of([&] { half_trained.select(); }), "without a completed training run"));
+  EXPECT_EQ(half_trained.predict(four), before);
+  Tselect_control again = in_memory();
+  again.append_decision_functions = false;
+  half_trained.select(again);
+  EXPECT_EQ(half_trained.predict(four), before);
 }
 
 TEST_F(SvmManager, RefusesAHierarchyThatItsRecordsCouldNotName) {

@@ -22,12 +22,6 @@ namespace nimbar {
 
 namespace {
 
-// The name with every link resolved, or the name itself if that fails.
-std::string real_path_of(const std::string& filename) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(filename.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : filename;
-}
-
 enum class Taccess { write, read, decompress };
 
 struct Topen_file {
@@ -190,75 +184,44 @@ Tfile::~Tfile() { close_silently(fp); }
 
 void Tfile::close() { close_file(std::exchange(fp, nullptr)); }
 
-Treplacing_file::Treplacing_file(const std::string& filename) {
+Treplacing_file::Treplacing_file(const std::string& filename, Tstart start) : name(filename) {
   if (filename.empty() || is_special_file(filename)) {
-    fp = open_file(filename, "w");
+    fp = open_file(filename, start == appending ? "a" : "w");
   } else {
     temporary = std::make_unique<Ttemporary_file>(filename);
-    fp = registered(temporary->open(), filename, Taccess::write);
+    fp = registered(temporary->open(start == appending), filename, Taccess::write);
   }
 }
 
 Treplacing_file::~Treplacing_file() { close_silently(fp); }
 
-void Treplacing_file::commit() {
+void Treplacing_file::commit() { commit_together({this}); }
+
+void Treplacing_file::complete() {
   if (fp == nullptr) return;
-  const Topen_file file = openfiles.remove(fp);
+  openfiles.remove(fp);
   const bool is_complete = close_stream(std::exchange(fp, nullptr));
-  if (!is_complete || (temporary && !temporary->replace_target())) exit_on_write_error(file.name);
+  if (!is_complete || (temporary && !temporary->complete())) exit_on_write_error(name);
 }
 
-Tappending_file::Tappending_file(const std::string& filename) : name(filename) {
-  if (filename.empty()) return;
-  // Only an exclusive creation tells for certain whether the file is new. A link whose target is missing is no file
-  // yet: appending makes its target.
-  const auto open_for_appending = [&](int flags) {
-    return Tdescriptor(::open(filename.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | flags, DEFFILEMODE));
-  };
-  Tdescriptor opened = open_for_appending(O_CREAT | O_EXCL);
-  is_new = static_cast<bool>(opened);
-  if (!is_new && errno == EEXIST) {
-    opened = open_for_appending(0);
-    if (!opened && errno == ENOENT) {
-      opened = open_for_appending(O_CREAT);
-      is_new = static_cast<bool>(opened);
-    }
-  }
-  if (is_new) created = real_path_of(filename);
-  struct stat status = {};
-  if (opened && fstat(opened.get(), &status) == 0) {
-    is_regular = S_ISREG(status.st_mode);
-    old_size = status.st_size;
-    file = Tdescriptor(fcntl(opened.get(), F_DUPFD_CLOEXEC, 0));
-  }
-  try {
-    fp = registered(opened.into_stream("a"), filename, Taccess::write);
-  } catch (...) {
-    take_back();
-    throw;
-  }
+void Treplacing_file::take_place() {
+  if (temporary && !temporary->replace_target()) exit_on_write_error(name);
+  temporary.reset();
 }
 
-Tappending_file::~Tappending_file() {
-  close_silently(fp);
-  if (!kept) take_back();
+void commit_together(std::initializer_list<Treplacing_file*> files) {
+  for (Treplacing_file* file : files)
+    if (file != nullptr) file->complete();
+  const Tending_signals_held held;
+  for (Treplacing_file* file : files)
+    if (file != nullptr) file->take_place();
 }
 
-void Tappending_file::close() { close_file(std::exchange(fp, nullptr)); }
-
-void Tappending_file::take_back() noexcept {
-  if (!file || !is_regular) return;
-  if (is_new)
-    unlink(created.c_str());
-  else
-    std::ignore = ftruncate(file.get(), old_size);
-}
-
-void check_can_append(const std::string& filename) {
+void check_can_write(const std::string& filename) {
   struct stat status = {};
   const bool is_there = !filename.empty() && stat(filename.c_str(), &status) == 0;
   if (filename.empty() || (is_there && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))) return;
-  const Tappending_file probe(filename);
+  const Treplacing_file probe(filename);
 }
 
 }  // namespace nimbar

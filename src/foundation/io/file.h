@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -59,11 +60,14 @@ class Tfile {
 class Ttemporary_file;
 
 // Writes a file without putting the old one at risk: the stream, registered under the final name, leads to a temporary
-// file that takes the old one's place in `commit`. Without `commit` nothing changes on the disk. Devices and
-// pipes cannot be replaced, and are written directly.
+// file that takes the old one's place in `commit`. Without `commit` nothing changes under the name, even if the process
+// is killed. One that appends starts as a copy of the old file. Devices and pipes cannot be replaced, and are written
+// directly. An empty name gives a null stream.
 class Treplacing_file {
  public:
-  explicit Treplacing_file(const std::string& filename);
+  enum Tstart { afresh, appending };
+
+  explicit Treplacing_file(const std::string& filename, Tstart start = afresh);
   ~Treplacing_file();
   Treplacing_file(const Treplacing_file&) = delete;
   Treplacing_file& operator=(const Treplacing_file&) = delete;
@@ -72,40 +76,23 @@ class Treplacing_file {
   void commit();
 
  private:
+  friend void commit_together(std::initializer_list<Treplacing_file*> files);
+  // Closes the stream and brings the file to the disk. Raises an IO error if what was written is not all there.
+  void complete();
+  void take_place();
+
+  std::string name;
   std::unique_ptr<Ttemporary_file> temporary;
   FILE* fp = nullptr;
 };
 
-// Appends to a file so that the addition can be taken back: unless it is kept, the destructor cuts the file back to
-// the length that it had, or removes it if it was new. `close` reports what only shows at the end, and the addition
-// can still be taken back after it. A device or a pipe takes the bytes as they come and gives none back. An empty name
-// gives a null stream.
-class Tappending_file {
- public:
-  explicit Tappending_file(const std::string& filename);
-  ~Tappending_file();
-  Tappending_file(const Tappending_file&) = delete;
-  Tappending_file& operator=(const Tappending_file&) = delete;
+// Puts the files in place, none before all of them are complete. The signals that ask a process to end wait
+// meanwhile, so that a run ended by one leaves the files that belong together all old or all new. Null entries are
+// passed over.
+void commit_together(std::initializer_list<Treplacing_file*> files);
 
-  FILE* get() const { return fp; }
-  void close();
-  void keep() noexcept { kept = true; }
-
- private:
-  void take_back() noexcept;
-
-  std::string name;
-  FILE* fp = nullptr;
-  Tdescriptor file;     // outlives the stream, to cut the file back
-  std::string created;  // the file that was made for the stream, where a link led; empty if it was there
-  bool is_new = false;
-  bool is_regular = false;
-  off_t old_size = 0;
-  bool kept = false;
-};
-
-// Raises the error that opening the file for appending would raise, and changes nothing. Pipes and devices pass
+// Raises the error that opening the file for writing would raise, and changes nothing. Pipes and devices pass
 // unopened, since opening one may wait.
-void check_can_append(const std::string& filename);
+void check_can_write(const std::string& filename);
 
 }  // namespace nimbar

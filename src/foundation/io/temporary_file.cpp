@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 #include <tuple>
@@ -31,6 +32,23 @@ std::string path_of(const Tdescriptor& file) { return "/proc/self/fd/" + std::to
 void inherit_access(const Tdescriptor& file, const struct stat& old) {
   if (fchown(file.get(), old.st_uid, old.st_gid) != 0) std::ignore = fchown(file.get(), -1, old.st_gid);
   fchmod(file.get(), old.st_mode & ACCESSPERMS);
+}
+
+// From the start of `from` to its end, and from where `to` stands on.
+bool copy_all(const Tdescriptor& from, const Tdescriptor& to) {
+  if (!from) return false;
+  std::array<char, 1 << 16> buffer;
+  for (;;) {
+    const ssize_t got = read(from.get(), buffer.data(), buffer.size());
+    if (got == 0) return true;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    for (ssize_t written = 0; written < got;) {
+      const ssize_t put = write(to.get(), buffer.data() + written, got - written);
+      if (put < 0 && errno != EINTR) return false;
+      if (put > 0) written += put;
+    }
+  }
 }
 
 }  // namespace
@@ -64,23 +82,28 @@ bool Ttemporary_file::create(mode_t permissions) {
   });
 }
 
-FILE* Ttemporary_file::open() {
+FILE* Ttemporary_file::open(bool with_old_content) {
   struct stat old = {};
   const bool exists = stat(target.c_str(), &old) == 0;
   const bool may_write = exists ? faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 : errno == ENOENT;
   if (!may_write || !create(exists ? S_IRUSR | S_IWUSR : DEFFILEMODE)) return nullptr;
   if (exists) inherit_access(file, old);
+  if (exists && with_old_content && !copy_all(Tdescriptor(::open(target.c_str(), O_RDONLY | O_CLOEXEC)), file))
+    return nullptr;
+  // The copy shares the offset, which stands at the end of the old content.
   return Tdescriptor(fcntl(file.get(), F_DUPFD_CLOEXEC, 0)).into_stream("w");
 }
 
-bool Ttemporary_file::replace_target() {
+bool Ttemporary_file::complete() {
   const std::string nameless = path_of(file);
   const auto link_as = [&](const char* candidate) {
     return linkat(AT_FDCWD, nameless.c_str(), AT_FDCWD, candidate, AT_SYMLINK_FOLLOW) == 0;
   };
-  if (fsync(file.get()) != 0) return false;
-  if (name.empty() && !take_free_name(link_as)) return false;
-  if (std::rename(name.c_str(), target.c_str()) != 0) return false;
+  return fsync(file.get()) == 0 && (!name.empty() || take_free_name(link_as));
+}
+
+bool Ttemporary_file::replace_target() {
+  if (name.empty() || std::rename(name.c_str(), target.c_str()) != 0) return false;
   name.clear();
   return true;
 }

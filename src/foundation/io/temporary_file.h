@@ -17,9 +17,12 @@ class Ttemporary_file {
   Ttemporary_file(const Ttemporary_file&) = delete;
   Ttemporary_file& operator=(const Ttemporary_file&) = delete;
 
-  // A stream for the caller to write and close. Null if the user may not write the target or its folder.
-  FILE* open();
-  // Brings the content to the disk, then takes the target's place in one step. False if the target is still as it was.
+  // A stream for the caller to write and close, which starts with the target's content if that is asked for. Null if
+  // the user may not write the target or its folder, or the content cannot be copied.
+  FILE* open(bool with_old_content = false);
+  // Brings the content to the disk, and gives the file a name if it has none. False if that fails.
+  bool complete();
+  // Takes the target's place in one step. False if the target is still as it was.
   bool replace_target();
 
  private:

@@ -125,10 +125,11 @@ Tresult_block run_training(int handle, const Tcall& call) {
   call.display(1);
 
   Tsvm_full_train_info info;
-  svm.train(control, info);
+  Tresult_block rows;
+  svm.train(control, info, [&] { rows = block_of_grids(svm); });
   info.train_val_info.display(DISPLAY_TIMES, 1);
   flush_info(1, "\n");
-  return block_of_grids(svm);
+  return rows;
 }
 
 Tresult_block run_selection(int handle, const Tcall& call) {
@@ -142,9 +143,11 @@ Tresult_block run_selection(int handle, const Tcall& call) {
 
   Tsvm_full_train_info info;
   select_from_memory(parser.select_control, *getConfig(handle));
-  svm.select(parser.select_control, info);
+  Tresult_block rows;
+  svm.select(parser.select_control, info,
+             [&] { rows = block_of_selection(svm, parser.select_control.weight_number); });
   flush_info(1, "\n");
-  return block_of_selection(svm, parser.select_control.weight_number);
+  return rows;
 }
 
 // The host's test samples, row by row, and their labels if it has them.
@@ -169,12 +172,15 @@ Tresult_block run_test(int handle, const Tcall& call, const Ttest_data& data, do
   required(errors, "a place for the test errors");
   const Tdataset test_set(data.coordinates, data.size, data.dim, data.labels);
   Tsvm_full_test_info info;
-  svm.test(test_set, parser.test_control, info);
+  Tresult_block predictions;
+  Tresult_block errors_of_slots;
+  svm.test(test_set, parser.test_control, info, [&] {
+    predictions = block_of(svm.get_predictions(), test_set.size());
+    errors_of_slots = block_of_errors(info.test_errors);
+  });
   display_errors(info, parser.test_control.vote_control);
   flush_info(1, "\n");
-
-  Tresult_block predictions = block_of(svm.get_predictions(), test_set.size());
-  *errors = block_of_errors(info.test_errors).release();
+  *errors = errors_of_slots.release();
   return predictions;
 }
 
