@@ -2,12 +2,16 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "library/host.h"
 #include "library/process.h"
@@ -205,6 +209,84 @@ TEST(Tools, RefuseAPipeForADataFileRatherThanWaitForIt) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << stage;
     const std::string refusal = "File '" + pipe + "' cannot be opened. A data set needs a regular file.";
     EXPECT_TRUE(contains(folder.read("output"), refusal));
+  }
+}
+
+// Runs `stage` while writes beyond `bytes` fail, or end the process where `ended` is set.
+int status_on_a_full_disk(const Tscratch_folder& folder, const std::string& stage, rlim_t bytes, bool ended) {
+  const auto usual = std::signal(SIGXFSZ, ended ? SIG_DFL : SIG_IGN);
+  const Tresource_limit limit(RLIMIT_FSIZE, bytes);
+  const int status = tool_status(folder, stage + " >/dev/null");
+  std::signal(SIGXFSZ, usual);
+  return status;
+}
+
+// A training run writes four files, which take their places only once it has succeeded, and all at once: if the run is
+// ended on the way, the four are as they were, or they hold a whole run from which a selection can be made.
+TEST(Tools, TrainingThatFailsOrIsEndedLeavesItsFilesAsTheyWere) {
+  const Tsamples training = samples_of(two_halves, 200);
+  const Tmodel model(training, "MC", {});
+  const Tscratch_folder folder;
+  folder.write("train.csv", csv_of(training));
+  const std::string files = " train.csv train.log summary.log train.sol >/dev/null";
+  const std::string stage = "train" + model.line(1);
+  ASSERT_TRUE(run_tool(folder, stage + files));
+  const std::vector<std::string> names = {"train.aux", "train.log", "summary.log", "train.sol"};
+  const auto contents = [&] {
+    std::vector<std::string> texts;
+    for (const std::string& name : names) texts.push_back(folder.read(name));
+    return texts;
+  };
+  const std::vector<std::string> old = contents();
+
+  for (const std::string& options : {" -s 0.5", " -P 4 1 1 1"}) {
+    EXPECT_NE(tool_status(folder, stage + options + files), 0) << options;
+    EXPECT_TRUE(contents() == old) << options;
+  }
+  for (const rlim_t bytes : {1000, 100000})
+    for (const bool ended : {false, true}) {
+      EXPECT_NE(status_on_a_full_disk(folder, stage + files, bytes, ended), 0) << bytes;
+      EXPECT_TRUE(contents() == old) << bytes;
+    }
+
+  // Neither file of the run may change where the other cannot be written.
+  std::filesystem::create_directory(folder.path("folder.log"));
+  folder.write("folder.aux", "old");
+  std::filesystem::create_directory(folder.path("other.aux"));
+  folder.write("other.log", "old");
+  for (const char* log : {"folder.log", "other.log"})
+    EXPECT_NE(tool_status(folder, stage + " train.csv " + log + " >/dev/null"), 0) << log;
+  EXPECT_EQ(folder.read("folder.aux") + folder.read("other.log"), "oldold");
+
+  const auto line_count = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  for (const char* signal : {"INT", "TERM"})
+    for (unsigned thousandths = 2; thousandths <= 80; thousandths += 5) {
+      const std::string delay = "-s " + std::string(signal) + " 0." + std::to_string(1000 + thousandths).substr(1);
+      SCOPED_TRACE(delay);
+      if (tool_status(folder, stage + files, delay) == 0) continue;
+      const std::vector<std::string> found = contents();
+      if (found == old) continue;
+      EXPECT_EQ(line_count(found[2]), line_count(old[2]));
+      EXPECT_TRUE(run_tool(folder, "select" + model.line(2) + " train.csv train.log select.log model.sol >/dev/null"));
+    }
+}
+
+// The results take their places only with those of the summary log.
+TEST(Tools, TestThatFailsLeavesItsResultsAsTheyWere) {
+  const Tsamples training = samples_of(three_regions, 90), test_set = samples_of(three_regions, 200, 2);
+  const Tmodel model(training, "MC");
+  const Tscratch_folder folder;
+  ASSERT_TRUE(run_stages(folder, model, training, test_set));
+  const std::string stage = "test" + model.line(3) + " train.csv model.sol test.csv test.log ";
+  ASSERT_TRUE(run_tool(folder, stage + "results summary.log >/dev/null"));
+  const std::string results = folder.read("results"), summary = folder.read("summary.log");
+  ASSERT_GT(results.size(), 1000);
+
+  for (const bool ended : {false, true}) {
+    EXPECT_NE(status_on_a_full_disk(folder, stage + "results summary.log", 1000, ended), 0);
+    EXPECT_TRUE(folder.read("results") + folder.read("summary.log") == results + summary);
+    EXPECT_NE(status_on_a_full_disk(folder, stage + "new_results", 1000, ended), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.path("new_results")));
   }
 }
 
