@@ -59,16 +59,17 @@ void strike_each_stage(unsigned kind, const Tmodel& model, const Tsamples& data)
 
   const auto call_train = [&] { return is_block(nimbar_svm_train(model.handle, train.argc(), train.argv())); };
   const auto check_train = [&](bool has_worked) {
-    if (!has_worked) model.train();
+    if (!has_worked) {
+      EXPECT_EQ(model.test(data).predictions, usual);  // the model that was there before
+      model.train();
+    }
     EXPECT_EQ(learnt(), usual);
   };
   EXPECT_GT(strike_everywhere(kind, call_train, check_train), 0);
 
   const auto call_select = [&] { return is_block(nimbar_svm_select(model.handle, select.argc(), select.argv())); };
   const auto check_select = [&](bool has_worked) {
-    Trows found = has_worked ? model.test(data).predictions : learnt();
-    for (std::vector<double>& row : found) row.resize(usual[0].size());  // a selection stands if only its block failed
-    EXPECT_EQ(found, usual);
+    EXPECT_EQ(has_worked ? model.test(data).predictions : learnt(), usual);
     model.train();
   };
   model.train();

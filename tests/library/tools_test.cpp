@@ -239,8 +239,13 @@ TEST(Tools, TrainingThatFailsOrIsEndedLeavesItsFilesAsTheyWere) {
   };
   const std::vector<std::string> old = contents();
 
-  for (const std::string& options : {" -s 0.5", " -P 4 1 1 1"}) {
-    EXPECT_NE(tool_status(folder, stage + options + files), 0) << options;
+  // Each fails with the status of an error, which the stage reports.
+  std::vector<std::string> failing = {" -s 0.5", " -P 4 1 1 1"};
+  if (!SANITIZED) failing.emplace_back(" -P 2 2147483647");  // a sanitizer ends the process at so large a request
+  for (const std::string& options : failing) {
+    const int status = tool_status(folder, stage + options + " train.csv train.log summary.log train.sol >output");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << options;
+    EXPECT_TRUE(contains(folder.read("output"), "ERROR")) << options;
     EXPECT_TRUE(contents() == old) << options;
   }
   for (const rlim_t bytes : {1000, 100000})
