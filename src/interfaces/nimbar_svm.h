@@ -84,12 +84,14 @@ const char* nimbar_svm_default_params(int stage, int solver_type);
 //
 // A negative error was not computed, as where an adaptive search has skipped the grid point. A cell without samples
 // has no rows: it is not trained.
+//
+// A training that succeeds discards the decision functions and the training run that the handle had. One that fails,
+// at whatever point and for whatever reason, leaves them as they were, and so do a selection and a test that fail.
 double* nimbar_svm_train(int handle, int argc, char** argv);
 
 // Turns the best grid points of the last training run into decision functions. Returns null on failure, or a block with
 // the columns of training and one row per selected point. If the selection is confined to weight number k, the rows of
 // task 0 have k in column 0. A further selection appends its tasks to the earlier ones; see docs/scenarios.md.
-// If memory runs out only when the block is made, the result is null although the tasks have been appended.
 double* nimbar_svm_select(int handle, int argc, char** argv);
 
 // Predicts the samples. Returns a block with one row per sample and one column per task. Where the tasks are those of a
