@@ -111,7 +111,8 @@ Tpadded_array Tsvm_manager::predict_in_chunks(Tsvm_decision_function_manager& ma
                                               const Tdataset& test_set, const Ttest_control& control,
                                               Tsvm_test_info& test_info, std::vector<Tsvm_train_val_info>* errors) {
   const std::size_t slots = manager.number_of_all_tasks();
-  const Tchunks chunks(test_set.size(), std::uint64_t{manager.size()} + manager.get_working_set_manager().number_of_tasks(),
+  const Tchunks chunks(test_set.size(),
+                       std::uint64_t{manager.size()} + manager.get_working_set_manager().number_of_tasks(),
                        control.max_test_chunk_memory_in_MB);
   const bool is_divided = chunks.count() > 1;
   Tpadded_array rows(is_divided ? test_set.size() * slots : 0);

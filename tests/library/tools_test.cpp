@@ -6,8 +6,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>

@@ -144,8 +144,7 @@ Tresult_block run_selection(int handle, const Tcall& call) {
   Tsvm_full_train_info info;
   select_from_memory(parser.select_control, *getConfig(handle));
   Tresult_block rows;
-  svm.select(parser.select_control, info,
-             [&] { rows = block_of_selection(svm, parser.select_control.weight_number); });
+  svm.select(parser.select_control, info, [&] { rows = block_of_selection(svm, parser.select_control.weight_number); });
   flush_info(1, "\n");
   return rows;
 }
