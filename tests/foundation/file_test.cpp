@@ -11,6 +11,7 @@
 
 #include "foundation/io/file_types.h"
 #include "foundation/io/text_record.h"
+#include "support/display_level.h"
 #include "support/gzip.h"
 #include "support/output.h"
 
@@ -126,6 +127,23 @@ TEST_F(Files, AreKnownByNameWhileOpen) {
   EXPECT_EQ(error_of([&] { exit_on_file_error(FILE_CORRUPTED, fp); }), "File '' is corrupted.");
   EXPECT_EQ(content_of(name), "old 1 ");
   EXPECT_EQ(open_file("", "w"), nullptr);
+}
+
+// A reader's refusal names the reader and how far it had read, but only where details of files are shown.
+TEST_F(Files, RefusalSaysWhereAtTheLevelOfFileDetails) {
+  const std::string name = folder.write("a.log", "12 3x");
+  const auto refusal_at = [&](unsigned level) {
+    const Tdisplay_level display(level);
+    Tfile file(name, "r");
+    unsigned first = 0, second = 0;
+    file_read(file.get(), first);
+    return report_of([&] { file_read(file.get(), second); });
+  };
+  const std::string corrupted = "\n\nIO ERROR:\nFile '" + name + "' is corrupted.";
+  EXPECT_EQ(refusal_at(2), corrupted);
+  const std::string detailed = refusal_at(3);
+  EXPECT_TRUE(detailed.starts_with("\nThe reader ")) << detailed;
+  EXPECT_TRUE(detailed.ends_with(" of its source, refused the file after byte 5." + corrupted)) << detailed;
 }
 
 TEST_F(Files, MissingOnesAndFoldersCannotBeOpened) {

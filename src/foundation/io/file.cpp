@@ -62,6 +62,10 @@ class Tregistry {
 
 Tregistry& openfiles = lasting(new Tregistry);
 
+[[noreturn]] void exit_on_corrupted_file(const std::string& filename) {
+  flush_exit(ERROR_IO, "File '%s' is corrupted.", filename.c_str());
+}
+
 [[noreturn]] void exit_on_write_error(const std::string& filename) {
   flush_exit(ERROR_IO, "File '%s' cannot be written.", filename.c_str());
 }
@@ -152,7 +156,7 @@ void exit_on_file_error(int code, const std::string& filename) {
   const char* name = filename.c_str();
   switch (code) {
     case FILE_CORRUPTED:
-      flush_exit(ERROR_IO, "File '%s' is corrupted.", name);
+      exit_on_corrupted_file(filename);
     case FILE_INDICES_NOT_INCREASING:
       flush_exit(ERROR_IO, "File '%s' is corrupted since the dimension indices are not increasing.", name);
     case FILE_TYPE_NOT_COVERED:
@@ -166,6 +170,16 @@ void exit_on_file_error(int code, FILE* fp) {
   if (code < FILE_CORRUPTED || code > FILE_TYPE_NOT_COVERED) return;
   openfiles.note_error(fp);
   exit_on_file_error(code, get_filename_of_fp(fp));
+}
+
+void refuse_file_content(FILE* fp, const std::source_location& place) {
+  // A stream from a pipe has no position.
+  const long offset = fp == nullptr ? -1 : std::ftell(fp);
+  flush_info(3, "\nThe reader %s, at line %u of its source, refused the file", place.function_name(), place.line());
+  if (offset >= 0) flush_info(3, " after byte %ld", offset);
+  flush_info(3, ".");
+  openfiles.note_error(fp);
+  exit_on_corrupted_file(get_filename_of_fp(fp));
 }
 
 void exit_on_write_error(FILE* fp) {

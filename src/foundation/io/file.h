@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <source_location>
 #include <string>
 
 #include "foundation/operating_system.h"
@@ -35,9 +36,14 @@ void exit_on_file_error(int code, const std::string& filename);
 void exit_on_file_error(int code, FILE* fp);
 [[noreturn]] void exit_on_write_error(FILE* fp);
 
+// Raises the corrupted-file error. At the display level of file details, it first says which reader refused the file,
+// and how far the stream had come.
+[[noreturn]] void refuse_file_content(FILE* fp, const std::source_location& place);
+
 // For readers: a corrupted file unless what was read is `sound`.
-inline void check_file_content(bool sound, FILE* fp) {
-  if (!sound) exit_on_file_error(FILE_CORRUPTED, fp);
+inline void check_file_content(bool sound, FILE* fp,
+                               const std::source_location& place = std::source_location::current()) {
+  if (!sound) refuse_file_content(fp, place);
 }
 
 // Owns an open stream. Work on a file ends with `close`, which reports what only shows at the end; the destructor is
