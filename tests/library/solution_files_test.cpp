@@ -19,6 +19,24 @@ namespace {
 const Tsamples wave = samples_of(noisy_wave, 60);
 const std::string caller_data("\n \0\"\xff", 5);
 
+// Settings of a model, and the data that it learns from.
+struct Tsetup {
+  std::string scenario;
+  Tsamples data;
+  std::string voronoi;
+  std::string scale;
+  Tkeys keys = {};
+};
+
+// Learns as a selection from files does, which trains the chosen grid points anew.
+void learn_as_from_files(const Tmodel& source, const Tsetup& setup) {
+  source.set("VORONOI", setup.voronoi);
+  source.set("SCALE", setup.scale);
+  for (const auto& [key, value] : setup.keys) source.set(key, value);
+  source.set("STORE_SOLUTIONS_INTERNALLY", "0");
+  source.learn();
+}
+
 class SolutionFiles : public testing::Test {
  protected:
   SolutionFiles() {
@@ -39,6 +57,20 @@ class SolutionFiles : public testing::Test {
     handle = nimbar_svm_read_solution(handle, folder.path(name).c_str(), &length, &data);
     restored_data.assign(std::unique_ptr<char[]>(data).get(), length);
     return handle;
+  }
+
+  // A full file makes a new handle, which takes the scenario of the setup if the file has no configuration. The other
+  // kind is read into a handle that holds the data. None if the file is refused.
+  std::unique_ptr<Tmodel> restored_from(const std::string& name, const Tsetup& setup, bool has_configuration) {
+    if (name.find(".fsol") != std::string::npos) {
+      const int handle = restore(0, name);
+      if (handle <= 0) return nullptr;
+      auto restored = std::make_unique<Tmodel>(handle);
+      if (!has_configuration) restored->set("SCENARIO", setup.scenario);
+      return restored;
+    }
+    auto restored = std::make_unique<Tmodel>(setup.data, setup.scenario);
+    return restore(restored->handle, name) == restored->handle ? std::move(restored) : nullptr;
   }
 
   void expect_same_model(const Tmodel& restored) const {
@@ -65,15 +97,6 @@ TEST_F(SolutionFiles, FullFileRestoresModelConfigurationAndCallerData) {
   EXPECT_EQ(restore(other.handle, "a.fsol"), other.handle);
   expect_same_model(other);
 }
-
-// Settings of a model, and the data that it learns from.
-struct Tsetup {
-  std::string scenario;
-  Tsamples data;
-  std::string voronoi;
-  std::string scale;
-  Tkeys keys = {};
-};
 
 // Every partition kind with and without scaling, and every scenario.
 std::vector<Tsetup> setups_of_every_kind() {
@@ -118,18 +141,13 @@ const Thost_edit host_edits[] = {{"as written", nullptr},
                                  {"last line end cut", without_last_line_end}};
 
 // A model predicts as it did after a trip through either kind of file, whoever wrote it and whatever a host did to its
-// lines. A full file makes a new handle, and the other kind is read into a handle that holds the data.
+// lines.
 TEST_F(SolutionFiles, EveryModelPredictsAsItWasAfterATripThroughAFileThatAHostChanged) {
   for (const Tsetup& setup : setups_of_every_kind()) {
     SCOPED_TRACE(setup.scenario + ", VORONOI " + setup.voronoi + ", SCALE " + setup.scale);
     const Tmodel source(setup.data, setup.scenario);
-    source.set("VORONOI", setup.voronoi);
-    source.set("SCALE", setup.scale);
     source.set("NOTE", "kept as it is");
-    for (const auto& [key, value] : setup.keys) source.set(key, value);
-    // A selection from files trains the chosen grid points anew, and so the handle is made to.
-    source.set("STORE_SOLUTIONS_INTERNALLY", "0");
-    source.learn();
+    learn_as_from_files(source, setup);
     const Trows expected = source.test(setup.data).predictions;
     const Tscratch_folder run_folder;
     ASSERT_TRUE(run_training(run_folder, source, setup.data, setup.scale == "1"));
@@ -145,21 +163,12 @@ TEST_F(SolutionFiles, EveryModelPredictsAsItWasAfterATripThroughAFileThatAHostCh
           const std::string name = "edited" + type + (edit.compressed ? ".gz" : "");
           folder.write(name, edit.compressed ? compressed(changed) : changed);
           const std::string trip = std::string(writer.name) + ", " + edit.name + ", " + type;
-          std::unique_ptr<Tmodel> restored;
-          if (type == ".fsol") {
-            const int handle = restore(0, name);
-            ASSERT_GT(handle, 0) << trip;
-            restored = std::make_unique<Tmodel>(handle);
-            if (!writer.flat) restored->set("SCENARIO", setup.scenario);
-          } else {
-            restored = std::make_unique<Tmodel>(setup.data, setup.scenario);
-            ASSERT_EQ(restore(restored->handle, name), restored->handle) << trip;
-          }
+          const std::unique_ptr<Tmodel> restored = restored_from(name, setup, writer.flat);
+          ASSERT_NE(restored, nullptr) << trip;
           EXPECT_EQ(restored_data, writer.bytes) << trip;
           if (writer.flat) {
             EXPECT_EQ(restored->get("NOTE"), "kept as it is") << trip;
           }
-
           const Trows found = restored->test(setup.data).predictions;
           ASSERT_EQ(found.size(), expected.size()) << trip;
           for (unsigned i = 0; i < found.size(); i++)
