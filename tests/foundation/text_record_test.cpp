@@ -133,6 +133,21 @@ TEST(TextRecord, ReadsBackWhatEachFormWrites) {
   }
 }
 
+// The records of earlier versions wrote their numbers in these forms, whose files read in the exact form as they did.
+TEST(TextRecord, TheExactFormReadsWhatEveryEarlierFormWrote) {
+  std::vector<double> values = assorted_doubles();
+  values.insert(values.end(), {-1e-15, 5e-15, 1e-300, 0.035355339059327376, 1.0 / 3.0, -2e-9 / 3.0, 8.0, NAN});
+  for (const Tnumber_form earlier : {Tnumber_form{}, {.exact_below = tiny_in_record}, {.exact_below = 1.0}}) {
+    const std::string text = written_by([&](FILE* fp) { Trecord_writer{fp, earlier}(values); });
+    std::vector<double> as_it_was, as_it_is;
+    read_text(text, [&](FILE* fp) { Trecord_reader{fp, earlier}(as_it_was); });
+    read_text(text, [&](FILE* fp) { Trecord_reader{fp, exact_form}(as_it_is); });
+    ASSERT_EQ(as_it_is.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); i++)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(as_it_is[i]), std::bit_cast<std::uint64_t>(as_it_was[i])) << values[i];
+  }
+}
+
 // So neither two numbers whose blank was lost, nor a number that was cut short, nor one that a host or a person wrote
 // in another way, passes for some other number.
 TEST(TextRecord, ANumberHasTheFormOfItsWriterAndEndsWithIt) {
@@ -154,6 +169,11 @@ TEST(TextRecord, ANumberHasTheFormOfItsWriterAndEndsWithIt) {
         "0.1000000000000000055511151231257827"}},
       {{.exact_below = tiny_in_record}, {"1e-20", "0.000000010000000"}, {"1e-08", "0.5", "5e-01"}},
       {{.exact_below = 1.0}, {"-1.864157261145353", "-1e-20"}, {"-1", "-1.8641", "-0.5"}},
+      {exact_form,
+       {"0.035355339059327", "0.035355339059327376", "0.000000000000000", "-0.000000000000010",
+        "3.3333333333333337e-10", "1e-20", "5e-324", "16.805555555555557", "-inf"},
+       {"0.5", "5e-01", "1e-08", "0.0353553390593270", "0.03535533905932737600", "-0.000000000000000", "16.8",
+        "3.333333333333333700e-10", "0"}},
   };
   for (const auto& [form, taken, refused] : cases) {
     for (const char* text : taken) {

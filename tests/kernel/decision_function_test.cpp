@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <tuple>
 
 #include "kernel/records/svm_decision_function.h"
 #include "kernel/records/svm_train_val_info.h"
@@ -53,28 +55,55 @@ TEST(Solution, IsWrittenAlikeWithoutTheSampleNumbersOfASolver) {
   EXPECT_EQ(record_of(Tsvm_solution(lean)), record_of(solution));
 }
 
-// Fifteen decimals keep only a few digits of a tiny value, but all that matter of a class weight of the usual size.
-TEST(Solution, GivesAllTheirDigitsToTheTinyValuesOnly) {
+// Each of them a value that 15 decimals would change, or make 0.
+constexpr double odd_values[] = {0.035355339059327376, 1.0 / 3.0, 2.0 / 3.0, 1e-9 / 3.0, 1e-20, 5e-324};
+
+// A prediction is computed from all of them, so a restored solution predicts as it did. Only the values that 15
+// decimals keep are written with them.
+TEST(Solution, GivesAllTheirDigitsToTheValuesThatFifteenDecimalsWouldChange) {
   Tsvm_solution empty;
   empty.set_weights(1.0 / 3.0, 2.0 / 3.0);
-  EXPECT_EQ(record_of(empty), "0.000000000000000  0.000000000000000  0.333333333333333  0.666666666666667  0 \n\n");
+  EXPECT_EQ(record_of(empty), "0.000000000000000  0.000000000000000  0.3333333333333333  0.6666666666666666  0 \n\n");
   empty.clipp_value = 7.0 / 9.0;
-  EXPECT_TRUE(record_of(empty).starts_with("0.000000000000000  0.777777777777778  "));
+  EXPECT_TRUE(record_of(empty).starts_with("0.000000000000000  0.7777777777777778  "));
 
-  Tsvm_solution tiny = function_of({{4, 1e-20 / 3.0}, {9, -2e-9 / 3.0}}, 1e-9 / 3.0);
-  tiny.set_weights(1e-9 / 3.0, 2.0 / 3.0);
-  const std::string record =
+  Tsvm_solution solution = function_of({{4, 0.25}, {9, -1e-20 / 3.0}, {2, 1.0 / 3.0}}, 0.5);
+  solution.set_weights(1e-9 / 3.0, 2.0);
+  EXPECT_EQ(record_of(solution),
+            "0.500000000000000  0.000000000000000  3.3333333333333337e-10  2.000000000000000  3 \n"
+            "4:0.250000000000000  9:-3.3333333333333333e-21  2:0.3333333333333333  \n");
+
+  for (const double value : odd_values) {
+    Tsvm_solution odd = function_of({{3, value}, {5, -value}}, -value);
+    odd.set_prediction_modifiers(-value, value);
+    odd.set_weights(value, value);
+    const Tsvm_solution read = record_from<Tsvm_solution>(record_of(odd));
+    EXPECT_EQ(terms_of(read), terms_of(odd)) << value;
+    EXPECT_EQ(std::tuple(read.offset, read.clipp_value, read.neg_weight, read.pos_weight),
+              std::tuple(-value, value, value, value));
+  }
+}
+
+// Earlier versions wrote 15 decimals, 0 for magnitudes below 1e-14, and all the digits of the values below 1 of a
+// solution whose values were all tiny. They read as the doubles that their digits name, and are written again alike.
+TEST(Solution, ReadsTheRecordsOfEarlierVersionsAsTheirDigitsName) {
+  const std::string plain =
+      "-0.500000000000000  0.577350269189626  0.333333333333333  0.666666666666667  2 \n"
+      "17:0.035355339059327  40:0.000000000000000  \n";
+  const Tsvm_solution read = record_from<Tsvm_solution>(plain);
+  const auto digits = [](const char* text) { return std::strtod(text, nullptr); };
+  EXPECT_EQ(terms_of(read), (Tterms{{17, digits("0.035355339059327")}, {40, 0.0}}));
+  EXPECT_EQ(std::tuple(read.offset, read.clipp_value, read.neg_weight, read.pos_weight),
+            std::tuple(-0.5, digits("0.577350269189626"), digits("0.333333333333333"), digits("0.666666666666667")));
+  EXPECT_EQ(record_of(read), plain);
+
+  const std::string tiny =
       "3.3333333333333337e-10  0.000000000000000  3.3333333333333337e-10  0.666666666666667  2 \n"
       "4:3.3333333333333333e-21  9:-6.666666666666667e-10  \n";
-  EXPECT_EQ(record_of(tiny), record);
-  const Tsvm_solution read = record_from<Tsvm_solution>(record);
-  EXPECT_EQ(terms_of(read), terms_of(tiny));
-  EXPECT_EQ(std::tuple(read.offset, read.neg_weight), std::tuple(tiny.offset, tiny.neg_weight));
-
-  // All the digits of a value that is not tiny, in a solution that is not either.
-  for (const char* damaged : {"0.000000000000000  0.000000000000000  1.000000000000000  1.000000000000000  1 \n"
-                              "4:-0.1442691100391451  \n"})
-    EXPECT_TRUE(is_corrupted(damaged, [](FILE* fp) { Tsvm_solution().read_from_file(fp); })) << damaged;
+  const Tsvm_solution tiny_read = record_from<Tsvm_solution>(tiny);
+  EXPECT_EQ(terms_of(tiny_read), (Tterms{{4, 1e-20 / 3.0}, {9, -2e-9 / 3.0}}));
+  EXPECT_EQ(std::tuple(tiny_read.offset, tiny_read.neg_weight), std::tuple(1e-9 / 3.0, 1e-9 / 3.0));
+  EXPECT_EQ(record_of(tiny_read), tiny);
 }
 
 TEST(Solution, HandsOverItsListsAndItsSizeWhenMoved) {
@@ -102,7 +131,7 @@ TEST(DecisionFunction, NumbersTheSupportVectorsOfASolutionAndWritesThem) {
       "1 1.500000000000000  \"nodes\" 0.100000000000000  0.200000000000000  0.300000000000000  "
       "5.000000000000000  7.000000000000000  6.000000000000000  "
       "-0.500000000000000  4.000000000000000  2.000000000000000  3.000000000000000  2 \n"
-      "17:0.250000000000000  40:0.000000000000000  \n";
+      "17:0.250000000000000  40:1e-15  \n";
   EXPECT_EQ(record_of(function), entry);
   EXPECT_EQ(record_of(record_from<Tsvm_decision_function>(entry)), entry);
 
@@ -111,11 +140,18 @@ TEST(DecisionFunction, NumbersTheSupportVectorsOfASolutionAndWritesThem) {
   EXPECT_NE(error_of([&] { Tsvm_decision_function(&solution, control, info, {40, 41}); }), no_error);
 }
 
-TEST(DecisionFunction, KeepsATinyKernelWidthInItsRecord) {
+// Besides its solution, a prediction is computed from the width, from the errors that weigh the folds of a vote, and
+// from the labels that name its outcome.
+TEST(DecisionFunction, KeepsEveryDigitOfItsWidthErrorsAndLabels) {
   Tsvm_decision_function function = function_of({{3, 1.0}});
-  for (const double gamma : {1e-12 / 3.0, 1e-20}) {
-    function.gamma = gamma;
-    EXPECT_EQ(record_from<Tsvm_decision_function>(record_of(function)).gamma, gamma);
+  for (const double value : odd_values) {
+    function.gamma = value;
+    std::tie(function.error, function.neg_error, function.pos_error) = std::tuple(value, 2 * value, 3 * value);
+    function.set_labels({{-value, value}, 2 * value});
+    const Tsvm_decision_function read = record_from<Tsvm_decision_function>(record_of(function));
+    EXPECT_EQ(std::tuple(read.gamma, read.error, read.neg_error, read.pos_error),
+              std::tuple(value, value, 2 * value, 3 * value));
+    EXPECT_EQ(read.labels, function.labels) << value;
   }
 }
 

@@ -2,7 +2,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <tuple>
 
 #include "library/host.h"
 #include "library/process.h"
@@ -18,6 +21,24 @@ namespace {
 
 const Tsamples wave = samples_of(noisy_wave, 60);
 const std::string caller_data("\n \0\"\xff", 5);
+
+// Settings of a model, and the data that it learns from.
+struct Tsetup {
+  std::string scenario;
+  Tsamples data;
+  std::string voronoi;
+  std::string scale;
+  Tkeys keys = {};
+};
+
+// Learns as a selection from files does, which trains the chosen grid points anew.
+void learn_as_from_files(const Tmodel& source, const Tsetup& setup) {
+  source.set("VORONOI", setup.voronoi);
+  source.set("SCALE", setup.scale);
+  for (const auto& [key, value] : setup.keys) source.set(key, value);
+  source.set("STORE_SOLUTIONS_INTERNALLY", "0");
+  source.learn();
+}
 
 class SolutionFiles : public testing::Test {
  protected:
@@ -41,10 +62,24 @@ class SolutionFiles : public testing::Test {
     return handle;
   }
 
+  // A full file makes a new handle, which takes the scenario of the setup if the file has no configuration. The other
+  // kind is read into a handle that holds the data. None if the file is refused.
+  std::unique_ptr<Tmodel> restored_from(const std::string& name, const Tsetup& setup, bool has_configuration) {
+    if (name.find(".fsol") != std::string::npos) {
+      const int handle = restore(0, name);
+      if (handle <= 0) return nullptr;
+      auto restored = std::make_unique<Tmodel>(handle);
+      if (!has_configuration) restored->set("SCENARIO", setup.scenario);
+      return restored;
+    }
+    auto restored = std::make_unique<Tmodel>(setup.data, setup.scenario);
+    return restore(restored->handle, name) == restored->handle ? std::move(restored) : nullptr;
+  }
+
   void expect_same_model(const Tmodel& restored) const {
     EXPECT_EQ(restored.get("NOTE"), "kept as it is");
     const Trows expected = model.test(wave).predictions, found = restored.test(wave).predictions;
-    for (unsigned i = 0; i < wave.size(); i++) ASSERT_NEAR(found[i][0], expected[i][0], 1e-9);
+    EXPECT_EQ(found, expected);
   }
 
   const Tscratch_folder folder;
@@ -65,15 +100,6 @@ TEST_F(SolutionFiles, FullFileRestoresModelConfigurationAndCallerData) {
   EXPECT_EQ(restore(other.handle, "a.fsol"), other.handle);
   expect_same_model(other);
 }
-
-// Settings of a model, and the data that it learns from.
-struct Tsetup {
-  std::string scenario;
-  Tsamples data;
-  std::string voronoi;
-  std::string scale;
-  Tkeys keys = {};
-};
 
 // Every partition kind with and without scaling, and every scenario.
 std::vector<Tsetup> setups_of_every_kind() {
@@ -118,18 +144,13 @@ const Thost_edit host_edits[] = {{"as written", nullptr},
                                  {"last line end cut", without_last_line_end}};
 
 // A model predicts as it did after a trip through either kind of file, whoever wrote it and whatever a host did to its
-// lines. A full file makes a new handle, and the other kind is read into a handle that holds the data.
+// lines.
 TEST_F(SolutionFiles, EveryModelPredictsAsItWasAfterATripThroughAFileThatAHostChanged) {
   for (const Tsetup& setup : setups_of_every_kind()) {
     SCOPED_TRACE(setup.scenario + ", VORONOI " + setup.voronoi + ", SCALE " + setup.scale);
     const Tmodel source(setup.data, setup.scenario);
-    source.set("VORONOI", setup.voronoi);
-    source.set("SCALE", setup.scale);
     source.set("NOTE", "kept as it is");
-    for (const auto& [key, value] : setup.keys) source.set(key, value);
-    // A selection from files trains the chosen grid points anew, and so the handle is made to.
-    source.set("STORE_SOLUTIONS_INTERNALLY", "0");
-    source.learn();
+    learn_as_from_files(source, setup);
     const Trows expected = source.test(setup.data).predictions;
     const Tscratch_folder run_folder;
     ASSERT_TRUE(run_training(run_folder, source, setup.data, setup.scale == "1"));
@@ -145,27 +166,73 @@ TEST_F(SolutionFiles, EveryModelPredictsAsItWasAfterATripThroughAFileThatAHostCh
           const std::string name = "edited" + type + (edit.compressed ? ".gz" : "");
           folder.write(name, edit.compressed ? compressed(changed) : changed);
           const std::string trip = std::string(writer.name) + ", " + edit.name + ", " + type;
-          std::unique_ptr<Tmodel> restored;
-          if (type == ".fsol") {
-            const int handle = restore(0, name);
-            ASSERT_GT(handle, 0) << trip;
-            restored = std::make_unique<Tmodel>(handle);
-            if (!writer.flat) restored->set("SCENARIO", setup.scenario);
-          } else {
-            restored = std::make_unique<Tmodel>(setup.data, setup.scenario);
-            ASSERT_EQ(restore(restored->handle, name), restored->handle) << trip;
-          }
+          const std::unique_ptr<Tmodel> restored = restored_from(name, setup, writer.flat);
+          ASSERT_NE(restored, nullptr) << trip;
           EXPECT_EQ(restored_data, writer.bytes) << trip;
           if (writer.flat) {
             EXPECT_EQ(restored->get("NOTE"), "kept as it is") << trip;
           }
-
-          const Trows found = restored->test(setup.data).predictions;
-          ASSERT_EQ(found.size(), expected.size()) << trip;
-          for (unsigned i = 0; i < found.size(); i++)
-            for (unsigned slot = 0; slot < found[i].size(); slot++)
-              ASSERT_NEAR(found[i][slot], expected[i].at(slot), 1e-9) << trip << ", sample " << i;
+          EXPECT_EQ(restored->test(setup.data).predictions, expected) << trip;
         }
+      }
+    }
+  }
+}
+
+// The rows of which some value has other bits.
+unsigned rows_that_differ(const Trows& found, const Trows& expected) {
+  unsigned differing = 0;
+  for (unsigned i = 0; i < std::max(found.size(), expected.size()); i++) {
+    const bool same = i < found.size() && i < expected.size() && found[i].size() == expected[i].size() &&
+                      std::memcmp(found[i].data(), expected[i].data(), found[i].size() * sizeof(double)) == 0;
+    differing += !same;
+  }
+  return differing;
+}
+
+// Every cell kind with a regression, and with votes of classifiers that are averaged, where the 15th digit of one task
+// can turn a near tie; and every other scenario with some cell kind. Half of them scaled.
+std::vector<Tsetup> setups_of_every_scenario_and_cell_kind() {
+  const Tsamples wave_120 = samples_of(noisy_wave, 120), regions = samples_of(three_regions, 120),
+                 halves = samples_of(two_halves, 120);
+  const char* cell_kinds[] = {"0", "1 30", "2 4", "3 0.3", "4 30", "5 30 0.5 120 1", "6 30"};
+  std::vector<Tsetup> setups;
+  for (const char* voronoi : cell_kinds)
+    for (const auto& [scenario, data] : {std::pair{"LS", &wave_120}, std::pair{"MC OvA_hinge", &regions}})
+      setups.push_back({scenario, *data, voronoi, setups.size() % 4 < 2 ? "1" : "0"});
+  // Of the several weights or levels, one is selected.
+  const Tkeys second_weight = {{"WEIGHT_NUMBER", "2"}};
+  const std::tuple<const char*, const Tsamples*, Tkeys> others[] = {
+      {"MC AvA_hinge", &regions, {}},   {"MC OvA_ls", &regions, {}},     {"MC AvA_ls", &regions, {}},
+      {"NPL 1 0.1", &halves, {}},       {"ROC", &halves, second_weight}, {"QT", &wave_120, second_weight},
+      {"EX", &wave_120, second_weight}, {"BS 2 3 60", &halves, {}},      {"BS 1 3 60", &wave_120, {}}};
+  for (unsigned k = 0; k < std::size(others); k++) {
+    const auto& [scenario, data, keys] = others[k];
+    setups.push_back({scenario, *data, cell_kinds[(k + 1) % std::size(cell_kinds)], k % 2 == 0 ? "1" : "0", keys});
+  }
+  return setups;
+}
+
+// Every value that a prediction is computed from comes back as the very same double, so a restored model gives the
+// bits of the model in memory, and no near tie of a vote goes the other way.
+TEST_F(SolutionFiles, RestoredModelPredictsBitForBitAsTheModelInMemory) {
+  for (const Tsetup& setup : setups_of_every_scenario_and_cell_kind()) {
+    SCOPED_TRACE(setup.scenario + ", VORONOI " + setup.voronoi + ", SCALE " + setup.scale);
+    const Tmodel source(setup.data, setup.scenario);
+    learn_as_from_files(source, setup);
+    const Trows expected = source.test(setup.data).predictions;
+    const Tscratch_folder run_folder;
+    ASSERT_TRUE(run_training(run_folder, source, setup.data, setup.scale == "1"));
+
+    for (const std::string type : {".sol", ".fsol"}) {
+      ASSERT_TRUE(run_selection(run_folder, source, "stages" + type));
+      folder.write("stages" + type, run_folder.read("stages" + type));
+      store(source, "flat" + type);
+      for (const std::string writer : {"flat", "stages"}) {
+        const std::unique_ptr<Tmodel> restored = restored_from(writer + type, setup, writer == "flat");
+        ASSERT_NE(restored, nullptr) << writer + type;
+        EXPECT_EQ(rows_that_differ(restored->test(setup.data).predictions, expected), 0u)
+            << writer + type << ", rows of " << expected.size();
       }
     }
   }
@@ -290,15 +357,19 @@ TEST_F(SolutionFiles, FailedReadingChangesNothing) {
 }
 
 // A number ends at white space. So a file cut inside its last coefficient, which would lose the configuration and the
-// caller's bytes behind it, and two numbers whose blanks were lost do not pass for others.
+// caller's bytes behind it, and two numbers whose blanks were lost do not pass for others. A cut that leaves 15
+// decimals or more leaves the text of another double, as a file of an earlier version or the shortest digits of that
+// double give it, and cannot be told from one.
 TEST_F(SolutionFiles, RefusesANumberThatWasCutOrRunTogetherWithTheNext) {
   for (const std::string name : {"damaged.fsol", "damaged.sol"}) {
     const std::string whole = store(model, name);
     const std::size_t last_coefficient = whole.rfind(':', whole.find("\"ADAPTIVE_SEARCH\"")) + 1;
-    const std::size_t length = whole.find(' ', last_coefficient) - last_coefficient;
-    ASSERT_GT(length, 16u) << whole.substr(last_coefficient, length);
+    const std::string digits = whole.substr(last_coefficient, whole.find(' ', last_coefficient) - last_coefficient);
+    const std::size_t fifteenth_decimal = digits.find('.') + 15;
+    ASSERT_GT(digits.size(), fifteenth_decimal + 1) << digits;
     std::vector<std::string> damaged;
-    for (std::size_t kept = 1; kept < length; kept++) damaged.push_back(whole.substr(0, last_coefficient + kept));
+    for (std::size_t kept = 1; kept < fifteenth_decimal; kept++)
+      damaged.push_back(whole.substr(0, last_coefficient + kept));
     // The first two errors of the first decision function.
     const std::size_t first_error = whole.find("\"\" ") + 3;
     const std::size_t blanks = whole.find(' ', first_error);

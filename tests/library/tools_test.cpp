@@ -66,8 +66,7 @@ TEST(Tools, ThreeProcessesPredictWhatOneHandleDoes) {
   const Trows in_memory = model.test(test_set).predictions, from_file = reader.test(test_set).predictions;
   ASSERT_EQ(in_memory.at(0).size(), 1 + 3);
   EXPECT_TRUE(agree(folder.read("results"), in_memory));
-  for (unsigned i = 0; i < test_set.size(); i++)
-    for (unsigned slot = 0; slot < 1 + 3; slot++) ASSERT_NEAR(from_file[i][slot], in_memory[i][slot], 1e-9);
+  EXPECT_EQ(from_file, in_memory);
 }
 
 // Here several grid points have mean errors that are equal on paper. A selection in memory settles their tie by the

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <tuple>
+#include <vector>
+
 #include "prediction/hand_made_models.h"
 #include "support/output.h"
 #include "support/records.h"
@@ -91,6 +95,45 @@ TEST(DecisionFunctionStore, RecordHoldsFoldsDivisionAndFunctionsInOrder) {
   EXPECT_TRUE(is_corrupted(std::string(record).replace(0, 1, 1, '0'), read));
   EXPECT_TRUE(is_corrupted("99999999" + record, read));
   EXPECT_EQ(record_of(restored), record);
+}
+
+// Earlier versions wrote 15 decimals, 0 for magnitudes below 1e-14, and all the digits of the tiny values of a solution
+// for tiny labels. A block of theirs reads as the doubles that its digits name, and so predicts as it did then, with
+// folds weighed by their errors, and is written again alike.
+TEST(DecisionFunctionStore, BlockOfAnEarlierVersionPredictsAsTheDoublesThatItsDigitsName) {
+  const Tdataset data = line_with({0.25, 0.5, 1.0});
+  const std::string entries =
+      "0 0.707106781186548  \"\" 0.333333333333333  0.285714285714286  0.400000000000000  "
+      "0.250000000000000  1.000000000000000  0.250000000000000  "
+      "0.123456789012346  0.000000000000000  1.000000000000000  1.000000000000000  3 \n"
+      "0:0.035355339059327  1:-0.577350269189626  2:0.000000000000000  \n"
+      "0 1.414213562373095  \"\" 0.142857142857143  0.000000000000000  0.000000000000000  "
+      "0.250000000000000  1.000000000000000  0.250000000000000  "
+      "3.3333333333333337e-10  0.000000000000000  1.000000000000000  1.000000000000000  2 \n"
+      "1:3.3333333333333333e-21  2:-6.666666666666667e-10  \n";
+  const auto digits = [](const char* text) { return std::strtod(text, nullptr); };
+  Tsvm_decision_function first =
+      function_with({digits("0.035355339059327"), digits("-0.577350269189626"), 0.0}, digits("0.333333333333333"));
+  first.gamma = digits("0.707106781186548");
+  std::tie(first.neg_error, first.pos_error) = std::tuple(digits("0.285714285714286"), 0.4);
+  first.offset = digits("0.123456789012346");
+  Tsvm_decision_function second;
+  second.resize(2);
+  std::tie(second.sample_number, second.coefficient) =
+      std::tuple(std::vector{1u, 2u}, Tvalues{1e-20 / 3.0, -2e-9 / 3.0});
+  std::tie(second.gamma, second.offset) = std::tuple(digits("1.414213562373095"), 1e-9 / 3.0);
+  std::tie(second.error, second.neg_error, second.pos_error) = std::tuple(digits("0.142857142857143"), 0.0, 0.0);
+  for (Tsvm_decision_function* function : {&first, &second}) function->set_labels({{0.25, 1.0}, 0.25});
+  Tmanager as_it_was = manager_of(regression, data, 2, {first, second});
+
+  const std::string block = "2 " + record_of(as_it_was.get_working_set_manager()) + entries;
+  Tmanager restored;
+  read_text(block, [&](FILE* fp) { restored.read_from_file(fp, data); });
+  const Tdataset points = dataset_of({{0.3}, {1.2}, {1.9}, {2.6}});
+  const Tvote_control weighted{.weighted = true, .scenario = VOTE_REGRESSION};
+  EXPECT_EQ(predict(restored, points, weighted), predict(as_it_was, points, weighted));
+  EXPECT_EQ(record_of(restored), block);
+  EXPECT_EQ(record_of(as_it_was), block);
 }
 
 TEST(Vote, RegressionAveragesFoldsAndThenTheCellsThatHaveSamples) {

@@ -155,8 +155,8 @@ TEST_F(RunFiles, AModelPredictsTheSameAfterATripThroughEitherSolutionFile) {
     Tmodel with_data(training_set), without_data;
     EXPECT_FALSE(read(with_data, "model.sol"));
     EXPECT_TRUE(read(without_data, "model.fsol"));
-    EXPECT_TRUE(agree(with_data.predict(test_set), expected));
-    EXPECT_TRUE(agree(without_data.predict(test_set), expected));
+    EXPECT_EQ(with_data.predict(test_set), expected);
+    EXPECT_EQ(without_data.predict(test_set), expected);
 
     write(without_data, "again.fsol");
     EXPECT_EQ(folder.read("again.fsol"), folder.read("model.fsol"));
@@ -187,7 +187,7 @@ TEST_F(RunFiles, KeepAModelOfTinyOrHugeData) {
     const std::vector<double> expected = model.predict(points);
     EXPECT_LT(model.test_error(), 0.05 * of_labels * of_labels);
     write(model, "model.fsol");
-    EXPECT_TRUE(agree(Tmodel().predict(points, test_of("model.fsol")), expected, 1e-9 * of_labels));
+    EXPECT_EQ(Tmodel().predict(points, test_of("model.fsol")), expected);
 
     Tmodel(data).train(into_files(control));
     Tselect_control selection = from_files("model.sol");

@@ -10,7 +10,8 @@
 // names the file if the write fails. A reader raises the corrupted-file error if its value is not there, if a line
 // end comes before it, or if it has another form than its writer gives it. A number ends at white space, at the end of
 // the file, or at the separator that its layout puts behind it, so two numbers whose blank was lost, or a number that
-// was cut short, are not taken for others.
+// was cut short, are not taken for others. Only a number with all its digits, cut after its 15th decimal or further
+// on, leaves the text of another number in a form that the writer gives.
 //
 // A counted vector stands on lines of its own: the count ends its line, and the elements fill the next one, or the
 // next lines, one element vector after the other, and an empty line. So a count which its elements do not meet is
@@ -49,7 +50,8 @@ struct Tnumber_form {
 // Whether 15 decimals give back the very same double.
 bool survives_15_decimals(double value);
 
-// For values that must come back as the very same double: those that 15 decimals would change have all their digits.
+// For values that must come back as the very same double: those that 15 decimals would change have all their digits,
+// the others their 15 decimals. So its reader takes whatever the forms with fewer digits wrote, as the same values.
 inline constexpr Tnumber_form exact_form{.exact_below = std::numeric_limits<double>::infinity()};
 
 void file_write(FILE* fp, double value, const char* format = record_format, const char* separator = " ");
@@ -141,7 +143,7 @@ inline constexpr bool is_vector<std::vector<T>> = true;
 // A record says its layout once, for the writer and the reader, and which forms its numbers take. Its fields may be
 // the values above, `line_end`, index:value pairs, and other records:
 //
-//     static constexpr Tnumber_form number_form{.exact_below = tiny_in_record};
+//     static constexpr Tnumber_form number_form = exact_form;
 //     template <class Self, class Visit> static void visit_record(Self& self, Visit visit) {
 //       visit(self.type, self.neg_weight, self.pos_weight, line_end);
 //     }

@@ -7,8 +7,8 @@ namespace nimbar {
 
 namespace {
 
-// Errors and labels mean something however small they are.
-constexpr Tnumber_form number_form{.exact_below = tiny_in_record};
+// The errors weigh the folds of a vote, and the labels name its outcome, so both come back as the very same doubles.
+constexpr Tnumber_form number_form = exact_form;
 
 template <class Self, class Visit>
 void visit_record(Self& self, Visit visit) {

@@ -10,15 +10,9 @@ namespace nimbar {
 
 namespace {
 
-constexpr Tnumber_form weights_form{.exact_below = tiny_in_record};
-
-// The class weights keep their size whatever the labels are, and so have a form of their own: all their digits only if
-// they are tiny themselves.
 template <class Self, class Tsize, class Visit>
 void visit_line(Self& self, Tsize& size, Visit visit) {
-  visit(self.offset, self.clipp_value);
-  visit.in(weights_form)(self.neg_weight, self.pos_weight);
-  visit(size, line_end);
+  visit(self.offset, self.clipp_value, self.neg_weight, self.pos_weight, size, line_end);
 }
 
 }  // namespace
@@ -49,9 +43,9 @@ bool Tsolution::has_sound_modifiers() const {
   return are_class_weights(neg_weight, pos_weight) && is_validation_clipping(clipp_value);
 }
 
-void Tsolution::write_to_file(FILE* fp) const { visit_scalars(Trecord_writer{fp}); }
+void Tsolution::write_to_file(FILE* fp) const { visit_scalars(Trecord_writer{fp, exact_form}); }
 
-void Tsolution::read_from_file(FILE* fp) { resize(visit_scalars(Trecord_reader{fp})); }
+void Tsolution::read_from_file(FILE* fp) { resize(visit_scalars(Trecord_reader{fp, exact_form})); }
 
 unsigned Tsolution::visit_scalars(const Trecord_writer& write) const {
   visit_line(*this, size_, write);

@@ -19,8 +19,8 @@ namespace nimbar {
 
 namespace {
 
-// A tiny width means something.
-constexpr Tnumber_form kernel_form{.exact_below = tiny_in_record};
+// A width that 15 decimals changed would change every kernel value.
+constexpr Tnumber_form kernel_form = exact_form;
 
 template <class Self, class Visit>
 void visit_kernel(Self& self, Visit visit) {

@@ -1,7 +1,6 @@
 #include "kernel/records/svm_solution.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "foundation/console.h"
@@ -15,27 +14,6 @@ namespace {
 template <class Tentry>
 std::vector<Tentry> first_entries(const std::vector<Tentry>& list, unsigned count) {
   return {list.begin(), list.begin() + std::min<std::size_t>(count, list.size())};
-}
-
-// A tiny coefficient among larger ones is noise, but a solution for tiny labels consists of nothing else. A function
-// that is 0 everywhere has no size to keep.
-bool has_tiny_values(const Tsvm_solution& solution) {
-  if (solution.size() == 0 && solution.offset == 0.0) return false;
-  double largest = std::abs(solution.offset);
-  for (unsigned j = 0; j < solution.size(); j++) largest = std::max(largest, std::abs(solution.coefficient[j]));
-  return largest < tiny_in_record || (solution.clipp_value > 0.0 && solution.clipp_value < tiny_in_record);
-}
-
-// The form of a solution for tiny labels. The reader takes it for any solution, and then asks whether the solution
-// was one to be written in it.
-constexpr Tnumber_form tiny_values_form{.exact_below = 1.0};
-
-// Whether the 15 decimals of the plain form could have given the values. The class weights have a form of their own.
-bool is_in_plain_form(const Tsvm_solution& solution) {
-  const auto plain = [](double value) { return std::abs(value) >= 1.0 || survives_15_decimals(value); };
-  const double scalars[] = {solution.offset, solution.clipp_value};
-  return std::ranges::all_of(scalars, plain) &&
-         std::all_of(solution.coefficient.begin(), solution.coefficient.begin() + solution.size(), plain);
 }
 
 // A solver's solution has no sample numbers, and writes 0 for each.
@@ -114,16 +92,17 @@ void Tsvm_solution::visit_record(Self& self, Visit visit) {
   visit(line_end);
 }
 
+// Every value that 15 decimals would change has all its digits, so that the solution predicts as it did. The others
+// have their 15 decimals, as in the files of earlier versions, which thus still read.
 void Tsvm_solution::write_to_file(FILE* fp) const {
   if (fp == nullptr) return;
-  visit_record(*this, Trecord_writer{fp, has_tiny_values(*this) ? tiny_values_form : Tnumber_form{}});
+  visit_record(*this, Trecord_writer{fp, exact_form});
 }
 
 void Tsvm_solution::read_from_file(FILE* fp) {
   if (fp == nullptr) return;
   resize(0);
-  visit_record(*this, Trecord_reader{fp, tiny_values_form});
-  check_file_content(has_tiny_values(*this) || is_in_plain_form(*this), fp);
+  visit_record(*this, Trecord_reader{fp, exact_form});
   sample_number.shrink_to_fit();
   coefficient.shrink_to_fit();
   index.shrink_to_fit();
