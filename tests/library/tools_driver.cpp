@@ -56,7 +56,7 @@ void run_test(Tsvm_manager& svm, int argc, char** argv) {
   // The results take their place only if the summary log is about to take its own.
   svm.test(data_of(parser.test_filename), parser.test_control, info, [&] {
     Treplacing_file results(parser.result_filename);
-    for (const double prediction : svm.get_predictions()) file_write(results.get(), prediction);
+    for (const double prediction : svm.get_predictions()) file_write_exact(results.get(), prediction, " ");
     results.commit();
   });
 }

@@ -23,13 +23,14 @@
 namespace nimbar::test {
 namespace {
 
+// The stage writes every digit of its predictions, so that they come back as the very doubles.
 testing::AssertionResult agree(const std::string& results, const Trows& predictions) {
   std::istringstream values(results);
   for (unsigned i = 0; i < predictions.size(); i++)
     for (unsigned slot = 0; slot < predictions[i].size(); slot++) {
       double value = 0.0;
       if (!(values >> value)) return testing::AssertionFailure() << "results end before sample " << i;
-      if (!(std::abs(value - predictions[i][slot]) <= 1e-9))
+      if (value != predictions[i][slot])
         return testing::AssertionFailure()
                << "sample " << i << " slot " << slot << ": " << value << " for " << predictions[i][slot];
     }
