@@ -20,7 +20,8 @@ class Tscaling {
 
   // One that was read from a file must pass this check before it is used.
   void check_dimension(unsigned dim) const;
-  // Up to the digits that a file keeps.
+  // Up to the last bits of its factors and shifts. Files keep every digit of a scaling, but those of earlier versions
+  // kept 15 decimals, and a model that such a file restores for the data in memory stays with them.
   bool is_same_as(const Tscaling& other) const;
 
   // The flag, then the vectors if it is set. Only solution files end the line after the flag.

@@ -164,7 +164,7 @@ TEST_F(Files, AFailedWriteIsReportedOnce) {
   EXPECT_EQ(report_of([&] { buffered.close(); }), report);
 
   Tfile overflowing("/dev/full", "w");
-  EXPECT_EQ(report_of([&] { file_write(overflowing.get(), std::vector<double>(10000)); }), report);
+  EXPECT_EQ(report_of([&] { Trecord_writer{overflowing.get()}(std::vector<double>(10000)); }), report);
   EXPECT_EQ(output_of([&] { overflowing.close(); }), "");
 
   EXPECT_EQ(report_of([] { replace("/dev/full", "text"); }), report);

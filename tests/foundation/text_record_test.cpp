@@ -73,21 +73,27 @@ TEST(TextRecord, HasFixedBytesAndReadsBack) {
 
 TEST(TextRecord, WritesSingleValues) {
   EXPECT_EQ(text_of(-1e-15), "0.000000000000000  ");
-  EXPECT_EQ(text_of(2.5, "%.2e", "|"), "2.50e+00|");
+  EXPECT_EQ(text_of(2.5, "|"), "2.500000000000000 |");
   EXPECT_EQ(text_of(3U, 0.5, "|"), "3:0.500000000000000  |");
   EXPECT_EQ(text_of("literal"), "\"literal\" ");
-  EXPECT_EQ(text_of(std::vector<double>()), "0\n");
-  EXPECT_EQ(text_of(std::vector<int>{-1}, "|"), "1 \n-1|\n");
-  EXPECT_NO_THROW(file_write(nullptr, std::vector<double>{1.0}));
+  EXPECT_EQ(written_by([](FILE* fp) { file_write_general(fp, -1e-15, "|"); }), "0|");
+  EXPECT_NO_THROW(file_write(nullptr, 1.0));
 }
 
 TEST(TextRecord, WritesDoublesAsPrintfDoes) {
   std::vector<double> values = assorted_doubles();
   values.push_back(NAN);
-  for (const char* format : {"%3.15f ", "%g"}) {
-    std::string expected = std::to_string(values.size()) + "\n\n";
+  const std::pair<const char*, void (*)(FILE*, double)> writers[] = {
+      {"%3.15f ", [](FILE* fp, double value) { file_write(fp, value, "\n"); }},
+      {"%g", [](FILE* fp, double value) { file_write_general(fp, value, "\n"); }}};
+  for (const auto& [format, write] : writers) {
+    std::string expected;
     for (const double value : values) expected += formatted(format, value) + "\n";
-    EXPECT_EQ(text_of(values, format, "\n"), expected + "\n");
+    EXPECT_EQ(written_by([&](FILE* fp) {
+                for (const double value : values) write(fp, value);
+              }),
+              expected)
+        << format;
   }
 }
 
@@ -349,7 +355,7 @@ TEST(TextRecord, NumbersKeepTheirPointUnderADecimalComma) {
   const Tdecimal_comma locale;
   if (!Tdecimal_comma::in_force()) GTEST_SKIP() << "The build has no locale with a decimal comma.";
 
-  EXPECT_EQ(text_of(0.5) + text_of(0.5, "%.1f"), "0.500000000000000  0.5 ");
+  EXPECT_EQ(text_of(0.5) + written_by([](FILE* fp) { file_write_general(fp, 0.5, " "); }), "0.500000000000000  0.5 ");
   std::vector<double> values;
   read_text("2 0.001 +0.25,5", [&](FILE* fp) { file_read(fp, values, Tlayout::free); });
   EXPECT_EQ(values, (std::vector{0.001, 0.25}));

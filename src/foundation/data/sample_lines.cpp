@@ -145,7 +145,7 @@ void write_value(FILE* fp, double value, Tdigits digits, const char* separator) 
   if (digits == Tdigits::exact)
     file_write_exact(fp, value, separator);
   else
-    file_write(fp, value, "%g", separator);
+    file_write_general(fp, value, separator);
 }
 
 void write_dense_line(FILE* fp, const Tsample& sample, unsigned type, unsigned dim, Tdigits digits) {

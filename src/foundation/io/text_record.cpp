@@ -206,16 +206,14 @@ void file_write_bytes(FILE* fp, std::string_view bytes) {
   if (fwrite_unlocked(bytes.data(), 1, bytes.size(), fp) != bytes.size()) exit_on_write_error(fp);
 }
 
-void file_write(FILE* fp, double value, const char* format, const char* separator) {
-  if (std::abs(value) < smallest_in_record) value = 0.0;
-  if (format == std::string_view(record_format)) {
-    write_number(fp, value, std::chars_format::fixed, 15);
-    file_write_bytes(fp, " ");
-  } else if (format == std::string_view("%g")) {
-    write_number(fp, value, std::chars_format::general, 6);
-  } else {
-    file_write_bytes(fp, formatted(format, value));
-  }
+void file_write(FILE* fp, double value, const char* separator) {
+  write_number(fp, std::abs(value) < smallest_in_record ? 0.0 : value, std::chars_format::fixed, 15);
+  file_write_bytes(fp, " ");
+  file_write_bytes(fp, separator);
+}
+
+void file_write_general(FILE* fp, double value, const char* separator) {
+  write_number(fp, std::abs(value) < smallest_in_record ? 0.0 : value, std::chars_format::general, 6);
   file_write_bytes(fp, separator);
 }
 
@@ -263,20 +261,13 @@ void file_write(FILE* fp, const std::string& text, const char* separator) {
 
 void file_write(FILE* fp, const char* text, const char* separator) { file_write(fp, std::string(text), separator); }
 
-void file_write(FILE* fp, const std::vector<double>& values, const char* format, const char* separator) {
-  file_write(fp, static_cast<unsigned>(values.size()), separator);
-  file_write_eol(fp);
-  for (const double value : values) file_write(fp, value, format, separator);
-  if (!values.empty()) file_write_eol(fp);
-}
-
 void file_write_eol(FILE* fp) { file_write_bytes(fp, "\n"); }
 
 void Trecord_writer::write(double value, const char* separator) const {
   if (form.all_digits || (std::abs(value) < form.exact_below && !survives_15_decimals(value)))
     file_write_exact(fp, value, " ");
   else
-    file_write(fp, value, record_format, "");
+    file_write(fp, value, "");
   file_write_bytes(fp, separator);
 }
 

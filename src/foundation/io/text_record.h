@@ -29,7 +29,6 @@
 
 namespace nimbar {
 
-inline constexpr const char* record_format = "%3.15f ";
 // Smaller magnitudes are written as 0.
 inline constexpr double smallest_in_record = 1e-14;
 // Of a smaller number, 15 decimals keep fewer than nine digits.
@@ -54,7 +53,10 @@ bool survives_15_decimals(double value);
 // the others their 15 decimals. So its reader takes whatever the forms with fewer digits wrote, as the same values.
 inline constexpr Tnumber_form exact_form{.exact_below = std::numeric_limits<double>::infinity()};
 
-void file_write(FILE* fp, double value, const char* format = record_format, const char* separator = " ");
+// With 15 decimals and a blank, as "%3.15f " gives them, then the separator.
+void file_write(FILE* fp, double value, const char* separator = " ");
+// With six significant digits, as "%g" gives them: for data files that people read.
+void file_write_general(FILE* fp, double value, const char* separator);
 void file_write(FILE* fp, bool value, const char* separator = " ");
 void file_write(FILE* fp, int value, const char* separator = " ");
 void file_write(FILE* fp, unsigned value, const char* separator = " ");
@@ -72,23 +74,11 @@ void check_fits_in_quotes(std::string_view text, const std::string& role);
 // Raises an IO error for a text that does not fit in quotes, before it writes a byte.
 void file_write(FILE* fp, const std::string& text, const char* separator = " ");
 void file_write(FILE* fp, const char* text, const char* separator = " ");
-void file_write(FILE* fp, const std::vector<double>& values, const char* format = record_format,
-                const char* separator = "");
 void file_write_eol(FILE* fp);
 // The shortest digits that read back as this very value, however small it is.
 void file_write_exact(FILE* fp, double value, const char* separator);
 // As they are, without quotation marks.
 void file_write_bytes(FILE* fp, std::string_view bytes);
-
-// A count line, the elements, and a line end unless there are none.
-template <class Telement>
-void file_write(FILE* fp, const std::vector<Telement>& elements, const char* separator = " ") {
-  static_assert(!std::same_as<Telement, std::vector<double>>, "The separator would be taken for a format.");
-  file_write(fp, static_cast<unsigned>(elements.size()));
-  file_write_eol(fp);
-  for (const Telement& element : elements) file_write(fp, element, separator);
-  if (!elements.empty()) file_write_eol(fp);
-}
 
 // The number may also end at `separator`, which stays in the stream.
 void file_read(FILE* fp, double& value, Tnumber_form form = {}, char separator = ' ');
