@@ -29,6 +29,9 @@ struct Tfold_control {
 
   // The samples in no fold get this number; the folds count from 1.
   unsigned left_over_fold() const { return number_of_folds + 1; }
+  // A fraction below 1 leaves samples out, and so may a subset, which draws a share of each class.
+  bool leaves_samples_out() const { return effective_train_fraction() < 1.0 || kind == RANDOM_SUBSET; }
+  unsigned last_fold_number() const { return leaves_samples_out() ? left_over_fold() : number_of_folds; }
 
   // What the option of the folds can give, or the defaults, or what a manager has made of them.
   bool has_sound_settings() const {

@@ -192,7 +192,7 @@ void Tfold_manager::read_from_file(FILE* fp, const Tdataset& data) {
   if (read.size() != data.size())
     flush_exit(ERROR_DATA_MISMATCH, "Size %d of loaded fold information does not match dataset size %d.", read.size(),
                data.size());
-  const auto is_fold_number = [&](unsigned fold) { return fold >= 1 && fold <= read.fold_control.left_over_fold(); };
+  const auto is_fold_number = [&](unsigned fold) { return fold >= 1 && fold <= read.fold_control.last_fold_number(); };
   check_file_content(std::ranges::all_of(read.fold_affiliation, is_fold_number), fp);
 
   read.dataset = data;
