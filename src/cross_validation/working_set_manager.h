@@ -145,6 +145,7 @@ class Tworking_set_manager {
   // Raises a data mismatch if the classes that the tasks of a classification name are not those of the data.
   void check_data_have_classes_of(const std::vector<std::shared_ptr<Ttask>>& stored, FILE* fp) const;
   bool has_fitting_lists(const Ttask& task) const;
+  bool has_cells_of_working_set(const Ttask& task) const;
   void check_tasks_fit_type(FILE* fp) const;
   void attach_to_dataset(Ttask& task) const;
   void restore_region_radii(Ttask& task) const;

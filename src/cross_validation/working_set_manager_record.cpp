@@ -116,6 +116,7 @@ void Tworking_set_manager::read_tasks(FILE* fp) {
   for (const std::shared_ptr<Ttask>& task : stored) {
     check_file_content(has_fitting_lists(*task), fp);
     attach_to_dataset(*task);
+    check_file_content(has_cells_of_working_set(*task), fp);
     if (routing() == Trouting::to_regions) restore_region_radii(*task);
     tasks.push_back(task);
   }
@@ -159,6 +160,36 @@ bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {
   if (!task.tree.empty()) return false;
   if (routing() == Trouting::to_all_cells) return task.cover == Tsubset_info{0} && radii == 0;
   return task.cover.size() == cells && (radii == cells || (radii == 0 && routing() == Trouting::to_nearest_centre));
+}
+
+// The cells of a task list its samples in the order of its working set, which is ascending for a single task only: a
+// task of classes lists one class after the other, and a bootstrap draw lists its samples as they were drawn, some more
+// than once. Together the cells of a partition hold each entry of the working set once, and regions each sample.
+bool Tworking_set_manager::has_cells_of_working_set(const Ttask& task) const {
+  std::vector<std::pair<unsigned, unsigned>> entries;  // each sample with its place in the working set
+  for (unsigned place = 0; place < task.working_set.size(); place++)
+    entries.emplace_back(task.working_set[place], place);
+  std::ranges::sort(entries);
+  const auto keeps_the_order = [&](const Tsubset_info& cell) {
+    unsigned next_place = 0;
+    for (const unsigned member : cell) {
+      const auto entry = std::ranges::lower_bound(entries, std::pair(member, next_place));
+      if (entry == entries.end() || entry->first != member) return false;
+      next_place = entry->second + 1;
+    }
+    return true;
+  };
+  if (!std::ranges::all_of(task.cells, keeps_the_order)) return false;
+
+  Tsubset_info members;
+  for (const Tsubset_info& cell : task.cells) members.insert(members.end(), cell.begin(), cell.end());
+  Tsubset_info samples = task.working_set;
+  std::ranges::sort(members);
+  std::ranges::sort(samples);
+  if (routing() != Trouting::to_regions) return members == samples;
+  members.erase(std::unique(members.begin(), members.end()), members.end());
+  samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
+  return members == samples;
 }
 
 // A task separates the classes of its samples, which a classification task names, a single class twice. A type makes

@@ -456,6 +456,41 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
   EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
 }
 
+// A run lists the samples of a cell in the order of its task, here ascending, and puts each sample of a partition into
+// one cell. It gives a sample the number after the last fold only where the fold settings leave samples out of the
+// folds, which these do not.
+TEST_F(RunFiles, CellsAndFoldsThatNoRunWritesAreCorrupted) {
+  Tmodel trained(training_set);
+  trained.train(into_files(partitioned(plain, VORONOI_BY_SIZE, 40)));
+  const std::string aux = folder.read("train.aux");
+  const Tworking_set_manager& division = trained.get_working_set_manager();
+  const Tsubset_info& cell = division.working_set_of_cell(0, division.number_of_cells(0) - 1);
+  std::string listed;
+  for (const unsigned sample : cell) listed += std::to_string(sample) + ' ';
+  const std::size_t cell_line = line_with(aux, listed, true);
+  const std::size_t folds_line = lines_in(aux).size() - 2;  // of the same cell, the last one
+  ASSERT_EQ(lines_in(aux).at(folds_line - 1), std::to_string(cell.size()) + ' ');
+  // Between the first and the third sample of the cell lies one of another cell.
+  ASSERT_GT(cell.at(2) - cell.at(0), 2U);
+  const unsigned other = cell[1] - cell[0] > 1 ? cell[0] + 1 : cell[1] + 1;
+
+  const std::string first = std::to_string(cell[0]), second = std::to_string(cell[1]);
+  const std::string damaged[] = {
+      with_word(aux, cell_line, 1, first),
+      with_word(with_word(aux, cell_line, 0, second), cell_line, 1, first),
+      with_word(aux, cell_line, 1, std::to_string(other)),
+      with_word(aux, folds_line, 0, "4"),
+  };
+  Tselect_control selection = from_files("model.sol");
+  selection.append_decision_functions = false;
+  ASSERT_EQ(error_of([&] { Tmodel(training_set).select(selection); }), no_error);
+  for (const std::string& content : damaged) {
+    folder.write("train.aux", content);
+    EXPECT_EQ(error_of([&] { Tmodel(training_set).select(selection); }),
+              "File '" + folder.path("train.aux") + "' is corrupted.");
+  }
+}
+
 // Each value is one that no option, and no computation of a run, gives: the end points of the grid, the settings of the
 // threads, the folds, the solver, the loss, the kernels and the working sets, a factor of the scaling, and the squared
 // radius of a cell, in its task and in its tree. Line 7 is the kernel of the validation, which no run caches.
