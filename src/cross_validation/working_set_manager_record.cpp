@@ -45,14 +45,6 @@ void visit_list(const Ttasks& tasks, Tfield field, Visit visit) {
   if (!tasks.empty()) visit(line_end);
 }
 
-// The labels of these classes, ascending, by their positions among all classes.
-std::vector<int> labels_of(std::vector<unsigned> members, const std::vector<int>& classes) {
-  std::ranges::sort(members);
-  std::vector<int> labels;
-  for (const unsigned member : members) labels.push_back(classes[member]);
-  return labels;
-}
-
 // "-1, 1"
 std::string listed(const std::vector<int>& labels) {
   std::string list;
@@ -194,10 +186,11 @@ bool Tworking_set_manager::has_cells_of_working_set(const Ttask& task) const {
 
 // A task separates the classes of its samples, which a classification task names, a single class twice. A type makes
 // its tasks of the classes of the data: a multi-class type one for each pair or for each class against the rest, once
-// more for each manager that was appended; the other types single tasks or bootstrap draws, which in classification see
-// at most two classes. Votes go by these classes, so tasks that contradict their type would give wrong predictions.
-// Managers of any type may be appended to a single task or to draws, but the first task is the type's own: a single
-// task holds every sample in order, and a draw as many samples as the settings say.
+// more for each manager that was appended, with the members of its classes one class after the other; the other types
+// single tasks or bootstrap draws, which in classification see at most two classes. Votes go by these classes, so tasks
+// that contradict their type would give wrong predictions. Managers of any type may be appended to a single task or to
+// draws, but the first task is the type's own: a single task holds every sample in order, and a draw as many samples as
+// the settings say.
 void Tworking_set_manager::check_tasks_fit_type(FILE* fp) const {
   const std::vector<int> classes = dataset->class_labels();
   std::vector<std::vector<int>> separated;
@@ -218,8 +211,9 @@ void Tworking_set_manager::check_tasks_fit_type(FILE* fp) const {
 
   const std::vector<std::vector<unsigned>> round = classes_of_tasks(control.working_set_selection, classes.size());
   check_file_content(round.empty() ? tasks.empty() : tasks.size() % round.size() == 0, fp);
+  const std::vector<Tsubset_info> members = members_of_classes(*dataset);
   for (unsigned t = 0; t < tasks.size(); t++)
-    check_file_content(separated[t] == labels_of(round[t % round.size()], classes), fp);
+    check_file_content(tasks[t]->working_set == working_set_of_classes(members, round[t % round.size()]), fp);
 }
 
 // Checks that the data set has all samples that the task names, and fetches the centres from it.

@@ -426,4 +426,19 @@ TEST_F(WorkingSetManager, RefusesRecordsWhoseTypeContradictsTheirTasks) {
   }
 }
 
+// A task of a multi-class type holds its classes one after the other, each in the order of the data. The cells that
+// follow it are edited alike.
+TEST_F(WorkingSetManager, RefusesTasksOfClassesInAnotherOrderOrWithRepeatedSamples) {
+  const Tdataset data = line_with({1, 2, 3, 3});
+  const std::string record = record_of(Tworking_set_manager({.working_set_selection = MULTI_CLASS_ALL_VS_ALL}, data));
+  const std::string classes_1_and_3 = "\n0 2 3 \n";
+  ASSERT_EQ(manager_from(record, data).working_set_of_task(1), (Tsubset_info{0, 2, 3}));
+  for (const std::string edited : {"\n0 3 2 \n", "\n2 3 0 \n", "\n0 2 2 \n"}) {
+    std::string damaged = record;
+    for (std::size_t at = 0; (at = damaged.find(classes_1_and_3, at)) != std::string::npos; at += edited.size())
+      damaged.replace(at, classes_1_and_3.size(), edited);
+    EXPECT_TRUE(contains(error_of([&] { manager_from(damaged, data); }), "is corrupted.")) << damaged;
+  }
+}
+
 }  // namespace nimbar::test
