@@ -26,6 +26,13 @@ struct Tfold_control {
   int random_seed = seed_from_clock;
 
   double effective_train_fraction() const { return train_fraction == -1.0 ? 1.0 : train_fraction; }
+  // What a fold manager keeps of these settings.
+  Tfold_control as_applied() const {
+    Tfold_control applied = *this;
+    applied.train_fraction = effective_train_fraction();
+    return applied;
+  }
+  bool operator==(const Tfold_control&) const = default;
 
   // The samples in no fold get this number; the folds count from 1.
   unsigned left_over_fold() const { return number_of_folds + 1; }

@@ -36,8 +36,7 @@ Tsubset_info positions_of(const std::vector<unsigned>& fold_numbers, Twanted wan
 }  // namespace
 
 Tfold_manager::Tfold_manager(const Tfold_control& control, const Tdataset& data)
-    : dataset(data), fold_control(control), fold_affiliation(data.size(), control.left_over_fold()) {
-  fold_control.train_fraction = control.effective_train_fraction();
+    : dataset(data), fold_control(control.as_applied()), fold_affiliation(data.size(), control.left_over_fold()) {
   if (!fold_control.has_valid_sizes())
     flush_exit(ERROR_DATA_MISMATCH, "Cannot create %u folds from a fraction %g of the samples.", folds(),
                fold_control.train_fraction);

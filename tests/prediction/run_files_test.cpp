@@ -457,8 +457,8 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
 }
 
 // A run lists the samples of a cell in the order of its task, here ascending, and puts each sample of a partition into
-// one cell. It gives a sample the number after the last fold only where the fold settings leave samples out of the
-// folds, which these do not.
+// one cell. It makes the folds of each cell with the fold settings of the run, and gives a sample the number after the
+// last fold only where these leave samples out of the folds, which they do not.
 TEST_F(RunFiles, CellsAndFoldsThatNoRunWritesAreCorrupted) {
   Tmodel trained(training_set);
   trained.train(into_files(partitioned(plain, VORONOI_BY_SIZE, 40)));
@@ -480,6 +480,8 @@ TEST_F(RunFiles, CellsAndFoldsThatNoRunWritesAreCorrupted) {
       with_word(with_word(aux, cell_line, 0, second), cell_line, 1, first),
       with_word(aux, cell_line, 1, std::to_string(other)),
       with_word(aux, folds_line, 0, "4"),
+      with_word(aux, folds_line - 2, 1, "1"),
+      with_word(aux, folds_line - 2, 2, "0.500000000000000"),
   };
   Tselect_control selection = from_files("model.sol");
   selection.append_decision_functions = false;
