@@ -56,6 +56,26 @@ class RunFiles : public Tquiet_test {
 
   long lines_of(const std::string& name) const { return std::ranges::count(folder.read(name), '\n'); }
 
+  // Whether a selection from the run files of a training predicts on the data as the same selection from memory. Both
+  // train the selected solutions again, so that they go the same way. `edit` may change the run files before they are
+  // read.
+  testing::AssertionResult selects_from_files_as_from_memory(
+      const Tdataset& data, const Ttrain_control& control, const std::function<void()>& edit = [] {}) const {
+    Tmodel memory(data);
+    memory.train(control);
+    Tselect_control from_memory = in_memory();
+    from_memory.use_stored_solution = false;
+    memory.select(from_memory);
+
+    Tmodel(data).train(into_files(control));
+    edit();
+    Tselect_control from_logs = from_files("model.sol");
+    from_logs.append_decision_functions = false;
+    const std::string error = error_of([&] { Tmodel(data).select(from_logs); });
+    if (error != no_error) return testing::AssertionFailure() << error;
+    return agree(Tmodel(data).predict(data, test_of("model.sol")), memory.predict(data));
+  }
+
   const Tscratch_folder folder;
   const Tdataset training_set = wave(90, 1);
   const Tdataset test_set = wave(20, 2);
@@ -490,6 +510,49 @@ TEST_F(RunFiles, CellsAndFoldsThatNoRunWritesAreCorrupted) {
     folder.write("train.aux", content);
     EXPECT_EQ(error_of([&] { Tmodel(training_set).select(selection); }),
               "File '" + folder.path("train.aux") + "' is corrupted.");
+  }
+}
+
+// The cells of tasks of classes list one class after the other, and those of bootstrap draws repeat samples in the
+// order of the draw. Blocks of 9 samples leave the last of 4 folds empty, and folds leave samples out by a fraction, or
+// by a share of negative samples that rounds down to one sample fewer than there are.
+TEST_F(RunFiles, EveryDivisionAndEveryKindOfFoldsThatARunWritesIsRead) {
+  const Tdataset classes = stripes(90, 3, 1), two_classes = stripes(90, 2, 1);
+  std::vector<std::pair<Tdataset, Ttrain_control>> cases;
+  for (unsigned method = NO_PARTITION; method < PARTITION_TYPES_MAX; method++) {
+    Ttrain_control pairs = partitioned(search_with(SVM_HINGE_2D), method, 30);
+    pairs.working_set_control.working_set_selection = MULTI_CLASS_ALL_VS_ALL;
+    pairs.working_set_control.radius = 0.4;
+    Ttrain_control against_the_rest = pairs;
+    against_the_rest.working_set_control.working_set_selection = MULTI_CLASS_ONE_VS_ALL;
+    Ttrain_control draws = partitioned(plain, method, 30);
+    draws.working_set_control.radius = 0.4;
+    draws.working_set_control.working_set_selection = BOOT_STRAP;
+    draws.working_set_control.bootstrap_size = 60;
+    draws.working_set_control.number_of_tasks = 2;
+    cases.insert(cases.end(), {{classes, pairs}, {classes, against_the_rest}, {training_set, draws}});
+  }
+
+  const double negatives = two_classes.create_subset_info_with_label(1.0).size();
+  const Tfold_control folds[] = {{.number_of_folds = 4, .kind = BLOCKS},
+                                 {.number_of_folds = 3, .kind = ALTERNATING, .train_fraction = 0.6},
+                                 {.number_of_folds = 3, .kind = STRATIFIED, .train_fraction = 0.5, .random_seed = 1},
+                                 {.number_of_folds = 3,
+                                  .kind = RANDOM_SUBSET,
+                                  .neg_fraction = (negatives - 0.5) / two_classes.size(),
+                                  .random_seed = 1}};
+  for (const Tfold_control& fold_control : folds) {
+    const bool blocks = fold_control.kind == BLOCKS;
+    Ttrain_control control = blocks ? plain : search_with(SVM_HINGE_2D);
+    control.fold_control = fold_control;
+    cases.emplace_back(blocks ? wave(9, 1) : two_classes, control);
+  }
+
+  for (const auto& [data, control] : cases) {
+    SCOPED_TRACE(testing::Message() << "division " << control.working_set_control.partition_method << " of tasks "
+                                    << control.working_set_control.working_set_selection << ", folds "
+                                    << control.fold_control.kind);
+    EXPECT_TRUE(selects_from_files_as_from_memory(data, control));
   }
 }
 
