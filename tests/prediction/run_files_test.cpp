@@ -608,15 +608,28 @@ TEST_F(RunFiles, ASolutionWithValuesThatNoRunGivesIsCorrupted) {
   const std::size_t function = line_with(written, "\"\"");
   ASSERT_EQ(lines_in(written).at(1), "2");  // the count of the factors of the scaling
 
-  // The factors of the scaling, and the errors, the clipping and the class weights of a decision function.
-  const Tedit edits[] = {{2, 0, "0"},           {2, 1, "-1"},          {function, 3, "-5"},   {function, 4, "-0.5"},
-                         {function, 5, "inf"},  {function, 10, "nan"}, {function, 10, "inf"}, {function, 11, "nan"},
-                         {function, 12, "inf"}, {function, 11, "-1"}};
-  for (const auto& [line, word, value] : edits) {
-    SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
-    folder.write("damaged.sol", with_word(written, line, word, value));
+  // The factors of the scaling, and the errors, the clipping and the class weights of a decision function. Each value
+  // is in a form that the writer gives it, 15 decimals of a value that they keep or nan and inf, so that only its bound
+  // refuses it: the same place reads 0.5 in that form.
+  const Tedit edits[] = {{2, 0, "0.000000000000000"},
+                         {2, 1, "-1.000000000000000"},
+                         {function, 3, "-5.000000000000000"},
+                         {function, 4, "-0.500000000000000"},
+                         {function, 5, "inf"},
+                         {function, 10, "nan"},
+                         {function, 10, "inf"},
+                         {function, 11, "nan"},
+                         {function, 12, "inf"},
+                         {function, 11, "-1.000000000000000"}};
+  const auto error_of_reading = [&](const Tedit& edit) {
+    folder.write("damaged.sol", with_word(written, edit.line, edit.word, edit.value));
     Tmodel model(training_set);
-    EXPECT_TRUE(contains(error_of([&] { read(model, "damaged.sol"); }), "is corrupted"));
+    return error_of([&] { read(model, "damaged.sol"); });
+  };
+  for (const Tedit& edit : edits) {
+    SCOPED_TRACE(testing::Message() << edit.line << ' ' << edit.word << ' ' << edit.value);
+    EXPECT_EQ(error_of_reading({edit.line, edit.word, "0.500000000000000"}), no_error);
+    EXPECT_EQ(error_of_reading(edit), "File '" + folder.path("damaged.sol") + "' is corrupted.");
   }
 }
 
