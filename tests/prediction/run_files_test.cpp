@@ -590,16 +590,17 @@ TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
 // A run may have asked for more threads than this machine has, and "-L 0 -1 0.3 0.7 -L 5" leaves the weights of the
 // first loss on the second. A cell this small is selected in one thread.
 TEST_F(RunFiles, AnAuxiliaryFileThatARunCouldHaveWrittenIsRead) {
-  Ttrain_control leftover_weights = into_files(plain);
+  Ttrain_control leftover_weights = plain;
   leftover_weights.solver_control.loss_control = {.type = HINGE_LOSS, .neg_weight = 0.3, .pos_weight = 0.7};
   leftover_weights.solver_control.loss_weights_are_set = true;
-  Tmodel(training_set).train(leftover_weights);
-  Tmodel(training_set).select(from_files("model.sol"));
+  EXPECT_TRUE(selects_from_files_as_from_memory(training_set, leftover_weights));
 
-  const std::string aux = folder.read("train.aux");
   const std::string every_machine = std::to_string(most_processors);
-  folder.write("train.aux", with_word(with_word(aux, 0, 0, every_machine), 0, 1, every_machine));
-  Tmodel(training_set).select(from_files("other machine.sol"));
+  const auto on_another_machine = [&] {
+    const std::string aux = folder.read("train.aux");
+    folder.write("train.aux", with_word(with_word(aux, 0, 0, every_machine), 0, 1, every_machine));
+  };
+  EXPECT_TRUE(selects_from_files_as_from_memory(training_set, leftover_weights, on_another_machine));
 }
 
 TEST_F(RunFiles, ASolutionWithValuesThatNoRunGivesIsCorrupted) {
