@@ -26,9 +26,19 @@ struct Tfold_control {
   int random_seed = seed_from_clock;
 
   double effective_train_fraction() const { return train_fraction == -1.0 ? 1.0 : train_fraction; }
+  // What a fold manager keeps of these settings.
+  Tfold_control as_applied() const {
+    Tfold_control applied = *this;
+    applied.train_fraction = effective_train_fraction();
+    return applied;
+  }
+  bool operator==(const Tfold_control&) const = default;
 
   // The samples in no fold get this number; the folds count from 1.
   unsigned left_over_fold() const { return number_of_folds + 1; }
+  // A fraction below 1 leaves samples out, and so may a subset, which draws a share of each class.
+  bool leaves_samples_out() const { return effective_train_fraction() < 1.0 || kind == RANDOM_SUBSET; }
+  unsigned last_fold_number() const { return leaves_samples_out() ? left_over_fold() : number_of_folds; }
 
   // What the option of the folds can give, or the defaults, or what a manager has made of them.
   bool has_sound_settings() const {

@@ -36,8 +36,7 @@ Tsubset_info positions_of(const std::vector<unsigned>& fold_numbers, Twanted wan
 }  // namespace
 
 Tfold_manager::Tfold_manager(const Tfold_control& control, const Tdataset& data)
-    : dataset(data), fold_control(control), fold_affiliation(data.size(), control.left_over_fold()) {
-  fold_control.train_fraction = control.effective_train_fraction();
+    : dataset(data), fold_control(control.as_applied()), fold_affiliation(data.size(), control.left_over_fold()) {
   if (!fold_control.has_valid_sizes())
     flush_exit(ERROR_DATA_MISMATCH, "Cannot create %u folds from a fraction %g of the samples.", folds(),
                fold_control.train_fraction);
@@ -192,7 +191,7 @@ void Tfold_manager::read_from_file(FILE* fp, const Tdataset& data) {
   if (read.size() != data.size())
     flush_exit(ERROR_DATA_MISMATCH, "Size %d of loaded fold information does not match dataset size %d.", read.size(),
                data.size());
-  const auto is_fold_number = [&](unsigned fold) { return fold >= 1 && fold <= read.fold_control.left_over_fold(); };
+  const auto is_fold_number = [&](unsigned fold) { return fold >= 1 && fold <= read.fold_control.last_fold_number(); };
   check_file_content(std::ranges::all_of(read.fold_affiliation, is_fold_number), fp);
 
   read.dataset = data;

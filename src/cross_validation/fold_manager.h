@@ -30,6 +30,7 @@ class Tfold_manager {
   unsigned size() const { return fold_affiliation.size(); }
   bool empty() const { return fold_affiliation.empty(); }
   unsigned folds() const { return fold_control.number_of_folds; }
+  const Tfold_control& settings() const { return fold_control; }
   unsigned fold_size(unsigned fold) const;
   unsigned min_fold_size() const;
   unsigned max_fold_size() const;

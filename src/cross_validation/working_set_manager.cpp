@@ -19,16 +19,6 @@ std::vector<int> classes_of_classification_task(const Tdataset& data) {
   return labels;
 }
 
-std::vector<Tsubset_info> classes_of(const Tdataset& data) {
-  std::vector<Tsubset_info> classes;
-  for (const int label : data.class_labels()) classes.push_back(data.create_subset_info_with_label(label));
-  return classes;
-}
-
-void add_class(Tsubset_info& working_set, const Tsubset_info& members) {
-  working_set.insert(working_set.end(), members.begin(), members.end());
-}
-
 // Gives the samples with this label the sign, and all others its opposite.
 void relabel(Tdataset& data, int label, double sign) {
   data.enforce_ownership();
@@ -124,14 +114,24 @@ std::vector<std::vector<unsigned>> Tworking_set_manager::classes_of_tasks(unsign
   return tasks;
 }
 
+std::vector<Tsubset_info> Tworking_set_manager::members_of_classes(const Tdataset& data) {
+  std::vector<Tsubset_info> members;
+  for (const int label : data.class_labels()) members.push_back(data.create_subset_info_with_label(label));
+  return members;
+}
+
+Tsubset_info Tworking_set_manager::working_set_of_classes(const std::vector<Tsubset_info>& members,
+                                                          const std::vector<unsigned>& classes) {
+  Tsubset_info working_set;
+  for (const unsigned own : classes) working_set.insert(working_set.end(), members[own].begin(), members[own].end());
+  return working_set;
+}
+
 void Tworking_set_manager::push_back_tasks_of_classes() {
-  const std::vector<Tsubset_info> classes = classes_of(*dataset);
-  for (const std::vector<unsigned>& members :
-       classes_of_tasks(working_set_control.working_set_selection, classes.size())) {
-    Tsubset_info working_set;
-    for (const unsigned member : members) add_class(working_set, classes[member]);
-    push_back(working_set);
-  }
+  const std::vector<Tsubset_info> members = members_of_classes(*dataset);
+  for (const std::vector<unsigned>& classes :
+       classes_of_tasks(working_set_control.working_set_selection, members.size()))
+    push_back(working_set_of_classes(members, classes));
 }
 
 void Tworking_set_manager::push_back(const Tsubset_info& working_set) {

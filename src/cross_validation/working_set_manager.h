@@ -116,6 +116,11 @@ class Tworking_set_manager {
   // The classes of which each task of a multi-class type is made, by their positions among the classes of the data, in
   // the order of its working set: each pair, or each class and then all others.
   static std::vector<std::vector<unsigned>> classes_of_tasks(unsigned type, unsigned classes);
+  // The positions of the samples of each class, in the order of the data.
+  static std::vector<Tsubset_info> members_of_classes(const Tdataset& data);
+  // The working set of a task of these classes: their members, one class after the other.
+  static Tsubset_info working_set_of_classes(const std::vector<Tsubset_info>& members,
+                                             const std::vector<unsigned>& classes);
   // The labels that a classification task names: the classes of its samples, a single one twice.
   static std::vector<int> named_labels(std::vector<int> classes);
   void push_back_tasks_of_classes();
@@ -145,6 +150,7 @@ class Tworking_set_manager {
   // Raises a data mismatch if the classes that the tasks of a classification name are not those of the data.
   void check_data_have_classes_of(const std::vector<std::shared_ptr<Ttask>>& stored, FILE* fp) const;
   bool has_fitting_lists(const Ttask& task) const;
+  bool has_cells_of_working_set(const Ttask& task) const;
   void check_tasks_fit_type(FILE* fp) const;
   void attach_to_dataset(Ttask& task) const;
   void restore_region_radii(Ttask& task) const;

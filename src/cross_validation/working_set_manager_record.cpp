@@ -45,14 +45,6 @@ void visit_list(const Ttasks& tasks, Tfield field, Visit visit) {
   if (!tasks.empty()) visit(line_end);
 }
 
-// The labels of these classes, ascending, by their positions among all classes.
-std::vector<int> labels_of(std::vector<unsigned> members, const std::vector<int>& classes) {
-  std::ranges::sort(members);
-  std::vector<int> labels;
-  for (const unsigned member : members) labels.push_back(classes[member]);
-  return labels;
-}
-
 // "-1, 1"
 std::string listed(const std::vector<int>& labels) {
   std::string list;
@@ -116,6 +108,7 @@ void Tworking_set_manager::read_tasks(FILE* fp) {
   for (const std::shared_ptr<Ttask>& task : stored) {
     check_file_content(has_fitting_lists(*task), fp);
     attach_to_dataset(*task);
+    check_file_content(has_cells_of_working_set(*task), fp);
     if (routing() == Trouting::to_regions) restore_region_radii(*task);
     tasks.push_back(task);
   }
@@ -161,12 +154,43 @@ bool Tworking_set_manager::has_fitting_lists(const Ttask& task) const {
   return task.cover.size() == cells && (radii == cells || (radii == 0 && routing() == Trouting::to_nearest_centre));
 }
 
+// The cells of a task list its samples in the order of its working set, which is ascending for a single task only: a
+// task of classes lists one class after the other, and a bootstrap draw lists its samples as they were drawn, some more
+// than once. Together the cells of a partition hold each entry of the working set once, and regions each sample.
+bool Tworking_set_manager::has_cells_of_working_set(const Ttask& task) const {
+  std::vector<std::pair<unsigned, unsigned>> entries;  // each sample with its place in the working set
+  for (unsigned place = 0; place < task.working_set.size(); place++)
+    entries.emplace_back(task.working_set[place], place);
+  std::ranges::sort(entries);
+  const auto keeps_the_order = [&](const Tsubset_info& cell) {
+    unsigned next_place = 0;
+    for (const unsigned member : cell) {
+      const auto entry = std::ranges::lower_bound(entries, std::pair(member, next_place));
+      if (entry == entries.end() || entry->first != member) return false;
+      next_place = entry->second + 1;
+    }
+    return true;
+  };
+  if (!std::ranges::all_of(task.cells, keeps_the_order)) return false;
+
+  Tsubset_info members;
+  for (const Tsubset_info& cell : task.cells) members.insert(members.end(), cell.begin(), cell.end());
+  Tsubset_info samples = task.working_set;
+  std::ranges::sort(members);
+  std::ranges::sort(samples);
+  if (routing() != Trouting::to_regions) return members == samples;
+  members.erase(std::unique(members.begin(), members.end()), members.end());
+  samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
+  return members == samples;
+}
+
 // A task separates the classes of its samples, which a classification task names, a single class twice. A type makes
 // its tasks of the classes of the data: a multi-class type one for each pair or for each class against the rest, once
-// more for each manager that was appended; the other types single tasks or bootstrap draws, which in classification see
-// at most two classes. Votes go by these classes, so tasks that contradict their type would give wrong predictions.
-// Managers of any type may be appended to a single task or to draws, but the first task is the type's own: a single
-// task holds every sample in order, and a draw as many samples as the settings say.
+// more for each manager that was appended, with the members of its classes one class after the other; the other types
+// single tasks or bootstrap draws, which in classification see at most two classes. Votes go by these classes, so tasks
+// that contradict their type would give wrong predictions. Managers of any type may be appended to a single task or to
+// draws, but the first task is the type's own: a single task holds every sample in order, and a draw as many samples as
+// the settings say.
 void Tworking_set_manager::check_tasks_fit_type(FILE* fp) const {
   const std::vector<int> classes = dataset->class_labels();
   std::vector<std::vector<int>> separated;
@@ -187,8 +211,9 @@ void Tworking_set_manager::check_tasks_fit_type(FILE* fp) const {
 
   const std::vector<std::vector<unsigned>> round = classes_of_tasks(control.working_set_selection, classes.size());
   check_file_content(round.empty() ? tasks.empty() : tasks.size() % round.size() == 0, fp);
+  const std::vector<Tsubset_info> members = members_of_classes(*dataset);
   for (unsigned t = 0; t < tasks.size(); t++)
-    check_file_content(separated[t] == labels_of(round[t % round.size()], classes), fp);
+    check_file_content(tasks[t]->working_set == working_set_of_classes(members, round[t % round.size()]), fp);
 }
 
 // Checks that the data set has all samples that the task names, and fetches the centres from it.

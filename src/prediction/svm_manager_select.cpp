@@ -133,8 +133,8 @@ const std::vector<Tgrid>& Tsvm_manager::get_train_controls(Tselection_run& run, 
 
   const Tstopwatch watch(run.info.file_time);
   cell.cv_control.fold_manager.read_from_file(run.aux_file.get(), cell.working_set);
-  // The training run wrote a grid for each of the folds that its settings name.
-  check_file_content(cell.cv_control.fold_manager.folds() == train_control.fold_control.number_of_folds,
+  // The training run made the folds of every cell with its own settings, and wrote a grid for each fold.
+  check_file_content(cell.cv_control.fold_manager.settings() == train_control.fold_control.as_applied(),
                      run.aux_file.get());
   unsigned number_of_solutions = 0;
   Trecord_reader{run.sol_train_file.get()}(number_of_solutions, line_end);

@@ -133,20 +133,43 @@ TEST(FoldManager, ReadsItsRecordBack) {
             "Size 3 of loaded fold information does not match dataset size 4.");
 }
 
+// Blocks may leave the last fold empty, and a subset of the classes may leave samples out of the folds whatever the
+// fraction is.
+TEST(FoldManager, ReadsTheRecordOfEveryKindOfFolds) {
+  const Tdataset data = line_with({1, -1, 1, -1, 1, -1, 1, -1, 1});
+  for (const unsigned kind : {BLOCKS, ALTERNATING, RANDOM, STRATIFIED, RANDOM_SUBSET})
+    for (const double fraction : {1.0, 0.6}) {
+      const Tfold_manager made({4, kind, fraction, 0.4, 3}, data);
+      Tfold_manager read;
+      read_text(record_of(made), [&](FILE* fp) { read.read_from_file(fp, data); });
+      EXPECT_EQ(fold_numbers(read), fold_numbers(made)) << kind << ' ' << fraction;
+    }
+  EXPECT_EQ(Tfold_manager({4, BLOCKS}, data).fold_size(4), 0U);
+  EXPECT_EQ(Tfold_manager({4, RANDOM_SUBSET, 1.0, 0.4}, data).fold_size(5), 1U);  // 3 of 4 and 5 of 5 are drawn
+}
+
+// Only fold settings that leave samples out of the folds number a sample after the last fold: a fraction below 1, or a
+// subset of the classes, which here has but one class to draw from.
 TEST(FoldManager, RefusesRecordsOutsideTheirRanges) {
-  const auto record = [](const std::string& folds_and_kind, const std::string& fraction, const std::string& count,
-                         const std::string& affiliation) {
-    return folds_and_kind + " " + fraction + "  -1.000000000000000  -1 \n" + count + " \n" + affiliation + " \n";
+  const auto record = [](const std::string& settings, const std::string& count, const std::string& affiliation) {
+    return settings + " \n" + count + " \n" + affiliation + " \n";
   };
-  const std::string one = "1.000000000000000";
+  const std::string alternating = "2 2 1.000000000000000  -1.000000000000000  -1";
+  const std::string half = "2 2 0.500000000000000  -1.000000000000000  -1";
+  const std::string subset = "2 5 1.000000000000000  0.500000000000000  -1";
   const auto is_refused = [](const std::string& text) {
     return is_corrupted(text, [](FILE* fp) { Tfold_manager().read_from_file(fp, samples(2)); });
   };
-  EXPECT_FALSE(is_refused(record("2 2", one, "2", "1 2")));
+  for (const std::string& text : {record(alternating, "2", "1 2"), record(half, "2", "1 3"),
+                                  record_of(Tfold_manager({2, RANDOM_SUBSET, 1.0, 0.5}, samples(2)))})
+    EXPECT_FALSE(is_refused(text)) << text;
   for (const std::string& text :
-       {record("2 2", one, "2", "1 4"), record("2 2", one, "2", "0 1"), record("2 6", one, "2", "1 2"),
-        record("0 2", one, "2", "1 1"), record("2 2", "7.000000000000000", "2", "1 2"),
-        record("2 2", "nan", "2", "1 2"), record("2 2", one, "-294967296", "1 2")})
+       {record(alternating, "2", "1 3"), record(alternating, "2", "1 4"), record(half, "2", "1 4"),
+        record(subset, "2", "1 4"), record(alternating, "2", "0 1"),
+        record("2 6 1.000000000000000  -1.000000000000000  -1", "2", "1 2"),
+        record("0 2 1.000000000000000  -1.000000000000000  -1", "2", "1 1"),
+        record("2 2 7.000000000000000  -1.000000000000000  -1", "2", "1 2"),
+        record("2 2 nan  -1.000000000000000  -1", "2", "1 2"), record(alternating, "-294967296", "1 2")})
     EXPECT_TRUE(is_refused(text)) << text;
 }
 

@@ -152,20 +152,29 @@ TEST_F(WorkingSetManager, ChunksAreEvenAndMayBeEmpty) {
   EXPECT_TRUE(cell_data(manager, 0, 2).empty());
 }
 
+// The working set of a pair of classes holds one class after the other, and a bootstrap draw holds samples in the order
+// of the draw and some of them more than once. So do their cells.
 TEST_P(EveryPartition, SamplesLieWhereTheyAreRoutedBeforeAndAfterStoring) {
   const Tdataset data = three_classes(600);
-  const Tworking_set_manager built(partition_by(GetParam()), data);
-  const Tworking_set_manager stored = manager_from(record_of(built), data);
-  EXPECT_EQ(record_of(stored), record_of(built));
+  Tworking_set_control draws = partition_by(GetParam());
+  draws.classification = false;
+  draws.working_set_selection = BOOT_STRAP;
+  draws.bootstrap_size = 500;
+  draws.number_of_tasks = 3;
+  for (const Tworking_set_control& control : {partition_by(GetParam()), draws}) {
+    const Tworking_set_manager built(control, data);
+    const Tworking_set_manager stored = manager_from(record_of(built), data);
+    EXPECT_EQ(record_of(stored), record_of(built));
 
-  for (const Tworking_set_manager& manager : {built, stored})
-    for (unsigned task = 0; task < 3; task++) {
-      const unsigned cells = manager.number_of_cells(task);
-      EXPECT_EQ(cells > 1, GetParam() != NO_PARTITION);
-      EXPECT_EQ(manager.routes_all_samples_alike(task), GetParam() < VORONOI_BY_RADIUS);
-      EXPECT_EQ(manager.get_squared_radius_of_cell(task, cells - 1) > 0.0, GetParam() >= VORONOI_BY_SIZE);
-      expect_cells_agree_with_routing(manager, data, task);
-    }
+    for (const Tworking_set_manager& manager : {built, stored})
+      for (unsigned task = 0; task < 3; task++) {
+        const unsigned cells = manager.number_of_cells(task);
+        EXPECT_EQ(cells > 1, GetParam() != NO_PARTITION);
+        EXPECT_EQ(manager.routes_all_samples_alike(task), GetParam() < VORONOI_BY_RADIUS);
+        EXPECT_EQ(manager.get_squared_radius_of_cell(task, cells - 1) > 0.0, GetParam() >= VORONOI_BY_SIZE);
+        expect_cells_agree_with_routing(manager, data, task);
+      }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingSetManager, EveryPartition, testing::Range<unsigned>(0, PARTITION_TYPES_MAX));
@@ -340,6 +349,11 @@ TEST_F(WorkingSetManager, RefusesRecordsThatDoNotFitTogetherOrToTheData) {
       {tree, TREES, "3 0 0 0 \n3 \n0 1 2 \n3 \n0 1 2 \n3\n1.000000000000000 1.000000000000000 1.000000000000000 \n"},
       {tree, TREES, "2 0 0 \n2 \n0 3 \n2 \n0 1 \n2\n1.000000000000000 1.000000000000000 \n",
        "Trying to get sample number 3 of a dataset of size 3"},
+      {voronoi, CELLS, "1 \n2 \n2 \n1 0 \n1 \n2 \n\n\n"},
+      {voronoi, CELLS, "1 \n2 \n2 \n0 0 \n1 \n2 \n\n\n"},
+      {voronoi, CELLS, "1 \n2 \n2 \n0 1 \n2 \n1 2 \n\n\n"},
+      {voronoi, CELLS, "1 \n2 \n1 \n0 \n1 \n2 \n\n\n"},
+      {regions, CELLS, "1 \n2 \n2 \n0 1 \n1 \n1 \n\n\n"},
       {whole, CELLS, "1 \n0 \n\n"},
       {whole, CELLS, "-294967296"},
   };
@@ -409,6 +423,21 @@ TEST_F(WorkingSetManager, RefusesRecordsWhoseTypeContradictsTheirTasks) {
       EXPECT_EQ(error, no_error);
     else
       EXPECT_TRUE(contains(error, "is corrupted."));
+  }
+}
+
+// A task of a multi-class type holds its classes one after the other, each in the order of the data. The cells that
+// follow it are edited alike.
+TEST_F(WorkingSetManager, RefusesTasksOfClassesInAnotherOrderOrWithRepeatedSamples) {
+  const Tdataset data = line_with({1, 2, 3, 3});
+  const std::string record = record_of(Tworking_set_manager({.working_set_selection = MULTI_CLASS_ALL_VS_ALL}, data));
+  const std::string classes_1_and_3 = "\n0 2 3 \n";
+  ASSERT_EQ(manager_from(record, data).working_set_of_task(1), (Tsubset_info{0, 2, 3}));
+  for (const std::string edited : {"\n0 3 2 \n", "\n2 3 0 \n", "\n0 2 2 \n"}) {
+    std::string damaged = record;
+    for (std::size_t at = 0; (at = damaged.find(classes_1_and_3, at)) != std::string::npos; at += edited.size())
+      damaged.replace(at, classes_1_and_3.size(), edited);
+    EXPECT_TRUE(contains(error_of([&] { manager_from(damaged, data); }), "is corrupted.")) << damaged;
   }
 }
 

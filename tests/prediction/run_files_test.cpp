@@ -56,6 +56,26 @@ class RunFiles : public Tquiet_test {
 
   long lines_of(const std::string& name) const { return std::ranges::count(folder.read(name), '\n'); }
 
+  // Whether a selection from the run files of a training predicts on the data as the same selection from memory. Both
+  // train the selected solutions again, so that they go the same way. `edit` may change the run files before they are
+  // read.
+  testing::AssertionResult selects_from_files_as_from_memory(
+      const Tdataset& data, const Ttrain_control& control, const std::function<void()>& edit = [] {}) const {
+    Tmodel memory(data);
+    memory.train(control);
+    Tselect_control from_memory = in_memory();
+    from_memory.use_stored_solution = false;
+    memory.select(from_memory);
+
+    Tmodel(data).train(into_files(control));
+    edit();
+    Tselect_control from_logs = from_files("model.sol");
+    from_logs.append_decision_functions = false;
+    const std::string error = error_of([&] { Tmodel(data).select(from_logs); });
+    if (error != no_error) return testing::AssertionFailure() << error;
+    return agree(Tmodel(data).predict(data, test_of("model.sol")), memory.predict(data));
+  }
+
   const Tscratch_folder folder;
   const Tdataset training_set = wave(90, 1);
   const Tdataset test_set = wave(20, 2);
@@ -456,6 +476,86 @@ TEST_F(RunFiles, CountsThatTheTrainLogDoesNotBackAreCorruption) {
   EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
 }
 
+// A run lists the samples of a cell in the order of its task, here ascending, and puts each sample of a partition into
+// one cell. It makes the folds of each cell with the fold settings of the run, and gives a sample the number after the
+// last fold only where these leave samples out of the folds, which they do not.
+TEST_F(RunFiles, CellsAndFoldsThatNoRunWritesAreCorrupted) {
+  Tmodel trained(training_set);
+  trained.train(into_files(partitioned(plain, VORONOI_BY_SIZE, 40)));
+  const std::string aux = folder.read("train.aux");
+  const Tworking_set_manager& division = trained.get_working_set_manager();
+  const Tsubset_info& cell = division.working_set_of_cell(0, division.number_of_cells(0) - 1);
+  std::string listed;
+  for (const unsigned sample : cell) listed += std::to_string(sample) + ' ';
+  const std::size_t cell_line = line_with(aux, listed, true);
+  const std::size_t folds_line = lines_in(aux).size() - 2;  // of the same cell, the last one
+  ASSERT_EQ(lines_in(aux).at(folds_line - 1), std::to_string(cell.size()) + ' ');
+  // Between the first and the third sample of the cell lies one of another cell.
+  ASSERT_GT(cell.at(2) - cell.at(0), 2U);
+  const unsigned other = cell[1] - cell[0] > 1 ? cell[0] + 1 : cell[1] + 1;
+
+  const std::string first = std::to_string(cell[0]), second = std::to_string(cell[1]);
+  const std::string damaged[] = {
+      with_word(aux, cell_line, 1, first),
+      with_word(with_word(aux, cell_line, 0, second), cell_line, 1, first),
+      with_word(aux, cell_line, 1, std::to_string(other)),
+      with_word(aux, folds_line, 0, "4"),
+      with_word(aux, folds_line - 2, 1, "1"),
+      with_word(aux, folds_line - 2, 2, "0.500000000000000"),
+  };
+  Tselect_control selection = from_files("model.sol");
+  selection.append_decision_functions = false;
+  ASSERT_EQ(error_of([&] { Tmodel(training_set).select(selection); }), no_error);
+  for (const std::string& content : damaged) {
+    folder.write("train.aux", content);
+    EXPECT_EQ(error_of([&] { Tmodel(training_set).select(selection); }),
+              "File '" + folder.path("train.aux") + "' is corrupted.");
+  }
+}
+
+// The cells of tasks of classes list one class after the other, and those of bootstrap draws repeat samples in the
+// order of the draw. Blocks of 9 samples leave the last of 4 folds empty, and folds leave samples out by a fraction, or
+// by a share of negative samples that rounds down to one sample fewer than there are.
+TEST_F(RunFiles, EveryDivisionAndEveryKindOfFoldsThatARunWritesIsRead) {
+  const Tdataset classes = stripes(90, 3, 1), two_classes = stripes(90, 2, 1);
+  std::vector<std::pair<Tdataset, Ttrain_control>> cases;
+  for (unsigned method = NO_PARTITION; method < PARTITION_TYPES_MAX; method++) {
+    Ttrain_control pairs = partitioned(search_with(SVM_HINGE_2D), method, 30);
+    pairs.working_set_control.working_set_selection = MULTI_CLASS_ALL_VS_ALL;
+    pairs.working_set_control.radius = 0.4;
+    Ttrain_control against_the_rest = pairs;
+    against_the_rest.working_set_control.working_set_selection = MULTI_CLASS_ONE_VS_ALL;
+    Ttrain_control draws = partitioned(plain, method, 30);
+    draws.working_set_control.radius = 0.4;
+    draws.working_set_control.working_set_selection = BOOT_STRAP;
+    draws.working_set_control.bootstrap_size = 60;
+    draws.working_set_control.number_of_tasks = 2;
+    cases.insert(cases.end(), {{classes, pairs}, {classes, against_the_rest}, {training_set, draws}});
+  }
+
+  const double negatives = two_classes.create_subset_info_with_label(1.0).size();
+  const Tfold_control folds[] = {{.number_of_folds = 4, .kind = BLOCKS},
+                                 {.number_of_folds = 3, .kind = ALTERNATING, .train_fraction = 0.6},
+                                 {.number_of_folds = 3, .kind = STRATIFIED, .train_fraction = 0.5, .random_seed = 1},
+                                 {.number_of_folds = 3,
+                                  .kind = RANDOM_SUBSET,
+                                  .neg_fraction = (negatives - 0.5) / two_classes.size(),
+                                  .random_seed = 1}};
+  for (const Tfold_control& fold_control : folds) {
+    const bool blocks = fold_control.kind == BLOCKS;
+    Ttrain_control control = blocks ? plain : search_with(SVM_HINGE_2D);
+    control.fold_control = fold_control;
+    cases.emplace_back(blocks ? wave(9, 1) : two_classes, control);
+  }
+
+  for (const auto& [data, control] : cases) {
+    SCOPED_TRACE(testing::Message() << "division " << control.working_set_control.partition_method << " of tasks "
+                                    << control.working_set_control.working_set_selection << ", folds "
+                                    << control.fold_control.kind);
+    EXPECT_TRUE(selects_from_files_as_from_memory(data, control));
+  }
+}
+
 // Each value is one that no option, and no computation of a run, gives: the end points of the grid, the settings of the
 // threads, the folds, the solver, the loss, the kernels and the working sets, a factor of the scaling, and the squared
 // radius of a cell, in its task and in its tree. Line 7 is the kernel of the validation, which no run caches.
@@ -490,16 +590,17 @@ TEST_F(RunFiles, AnAuxiliaryFileWithValuesThatNoRunGivesIsCorrupted) {
 // A run may have asked for more threads than this machine has, and "-L 0 -1 0.3 0.7 -L 5" leaves the weights of the
 // first loss on the second. A cell this small is selected in one thread.
 TEST_F(RunFiles, AnAuxiliaryFileThatARunCouldHaveWrittenIsRead) {
-  Ttrain_control leftover_weights = into_files(plain);
+  Ttrain_control leftover_weights = plain;
   leftover_weights.solver_control.loss_control = {.type = HINGE_LOSS, .neg_weight = 0.3, .pos_weight = 0.7};
   leftover_weights.solver_control.loss_weights_are_set = true;
-  Tmodel(training_set).train(leftover_weights);
-  Tmodel(training_set).select(from_files("model.sol"));
+  EXPECT_TRUE(selects_from_files_as_from_memory(training_set, leftover_weights));
 
-  const std::string aux = folder.read("train.aux");
   const std::string every_machine = std::to_string(most_processors);
-  folder.write("train.aux", with_word(with_word(aux, 0, 0, every_machine), 0, 1, every_machine));
-  Tmodel(training_set).select(from_files("other machine.sol"));
+  const auto on_another_machine = [&] {
+    const std::string aux = folder.read("train.aux");
+    folder.write("train.aux", with_word(with_word(aux, 0, 0, every_machine), 0, 1, every_machine));
+  };
+  EXPECT_TRUE(selects_from_files_as_from_memory(training_set, leftover_weights, on_another_machine));
 }
 
 TEST_F(RunFiles, ASolutionWithValuesThatNoRunGivesIsCorrupted) {
@@ -508,15 +609,28 @@ TEST_F(RunFiles, ASolutionWithValuesThatNoRunGivesIsCorrupted) {
   const std::size_t function = line_with(written, "\"\"");
   ASSERT_EQ(lines_in(written).at(1), "2");  // the count of the factors of the scaling
 
-  // The factors of the scaling, and the errors, the clipping and the class weights of a decision function.
-  const Tedit edits[] = {{2, 0, "0"},           {2, 1, "-1"},          {function, 3, "-5"},   {function, 4, "-0.5"},
-                         {function, 5, "inf"},  {function, 10, "nan"}, {function, 10, "inf"}, {function, 11, "nan"},
-                         {function, 12, "inf"}, {function, 11, "-1"}};
-  for (const auto& [line, word, value] : edits) {
-    SCOPED_TRACE(testing::Message() << line << ' ' << word << ' ' << value);
-    folder.write("damaged.sol", with_word(written, line, word, value));
+  // The factors of the scaling, and the errors, the clipping and the class weights of a decision function. Each value
+  // is in a form that the writer gives it, 15 decimals of a value that they keep or nan and inf, so that only its bound
+  // refuses it: the same place reads 0.5 in that form.
+  const Tedit edits[] = {{2, 0, "0.000000000000000"},
+                         {2, 1, "-1.000000000000000"},
+                         {function, 3, "-5.000000000000000"},
+                         {function, 4, "-0.500000000000000"},
+                         {function, 5, "inf"},
+                         {function, 10, "nan"},
+                         {function, 10, "inf"},
+                         {function, 11, "nan"},
+                         {function, 12, "inf"},
+                         {function, 11, "-1.000000000000000"}};
+  const auto error_of_reading = [&](const Tedit& edit) {
+    folder.write("damaged.sol", with_word(written, edit.line, edit.word, edit.value));
     Tmodel model(training_set);
-    EXPECT_TRUE(contains(error_of([&] { read(model, "damaged.sol"); }), "is corrupted"));
+    return error_of([&] { read(model, "damaged.sol"); });
+  };
+  for (const Tedit& edit : edits) {
+    SCOPED_TRACE(testing::Message() << edit.line << ' ' << edit.word << ' ' << edit.value);
+    EXPECT_EQ(error_of_reading({edit.line, edit.word, "0.500000000000000"}), no_error);
+    EXPECT_EQ(error_of_reading(edit), "File '" + folder.path("damaged.sol") + "' is corrupted.");
   }
 }
 
