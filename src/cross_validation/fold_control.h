@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 #include "foundation/random.h"
 
@@ -41,7 +40,7 @@ struct Tfold_control {
   unsigned last_fold_number() const { return leaves_samples_out() ? left_over_fold() : number_of_folds; }
 
   // What the option of the folds can give, or the defaults, or what a manager has made of them.
-  bool has_sound_settings() const {
+  bool is_sound() const {
     const bool train_share = train_fraction == -1.0 || (train_fraction > 0.0 && train_fraction <= 1.0);
     const bool neg_share = neg_fraction > 0.0 && neg_fraction < 1.0;
     return kind >= BLOCKS && kind <= RANDOM_SUBSET && train_share &&
@@ -61,10 +60,7 @@ struct Tfold_control {
   // A selection from files computes again from these settings what the training run computed from them.
   static constexpr Tnumber_form number_form = exact_form;
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
-  void read_from_file(FILE* fp) {
-    visit_record(*this, Trecord_reader{fp, number_form});
-    check_file_content(has_sound_settings(), fp);
-  }
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
 };
 
 }  // namespace nimbar

@@ -185,6 +185,8 @@ Tsubset_info Tfold_manager::get_train_set_info(unsigned fold) const {
   return positions_of(fold_affiliation, [&](unsigned own) { return (own == fold) == trains_on_own_samples; });
 }
 
+// Folds of another data set are a mismatch rather than a damaged file, and are said first: so the fold numbers are
+// checked here, after the sizes, rather than by the reader.
 void Tfold_manager::read_from_file(FILE* fp, const Tdataset& data) {
   Tfold_manager read;
   visit_record(read, Trecord_reader{fp});

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "foundation/console.h"
-#include "foundation/io/file.h"
 
 namespace nimbar {
 
@@ -123,12 +122,10 @@ bool Tgrid_control::has_sound_weights() const {
          weighs_a_class();
 }
 
-void Tgrid_control::read_from_file(FILE* fp) {
-  visit_record(*this, Trecord_reader{fp, number_form});
-  // What was read as the steps of an axis is the number of its points, which a list in force must have.
+// The reader takes the number of the points of an axis for its steps.
+bool Tgrid_control::is_sound() const {
   const bool lists_are_counted = gammas() == gamma_steps && weights() == weight_steps && lambdas() == lambda_steps;
-  check_file_content(has_points() && lists_are_counted, fp);
-  check_file_content(has_sound_gammas() && has_sound_lambdas() && has_sound_weights(), fp);
+  return has_points() && lists_are_counted && has_sound_gammas() && has_sound_lambdas() && has_sound_weights();
 }
 
 }  // namespace nimbar

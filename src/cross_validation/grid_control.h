@@ -81,7 +81,9 @@ struct Tgrid_control {
   // training run logged.
   static constexpr Tnumber_form number_form = exact_form;
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
-  void read_from_file(FILE* fp);
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
+  // What a record can hold: points on every axis, steps that count a list in force, and sound values.
+  bool is_sound() const;
 
  private:
   static unsigned points_of(unsigned steps, const std::vector<double>& list) {

@@ -4,7 +4,6 @@
 #include <type_traits>
 
 #include "foundation/console.h"
-#include "foundation/io/file.h"
 
 namespace nimbar {
 
@@ -75,11 +74,15 @@ bool Tvoronoi_tree::has_same_centres_as(const Tvoronoi_tree& other) const {
 
 template <class Self, class Visit>
 void Tvoronoi_tree::visit_record(Self& self, Visit visit) {
+  if constexpr (!std::is_const_v<Self>) self.clear();
   self.traverse([&](unsigned place) {
     visit(self.nodes[place]);
     if constexpr (!std::is_const_v<Self>) self.place_children(place);
   });
 }
+
+// For the tasks, which hold the trees.
+template void Tvoronoi_tree::visit_record(Tvoronoi_tree&, Trecord_reader);
 
 void Tvoronoi_tree::place_children(unsigned place) {
   for (unsigned slot = 0; slot < nodes[place].children.size(); slot++)
@@ -88,19 +91,19 @@ void Tvoronoi_tree::place_children(unsigned place) {
 
 void Tvoronoi_tree::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
 
-// Only a root may be without slots, and the cell numbers must be those that the shape of the tree gives.
-void Tvoronoi_tree::read_from_file(FILE* fp) {
-  clear();
-  visit_record(*this, Trecord_reader{fp});
+void Tvoronoi_tree::read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
+
+bool Tvoronoi_tree::is_sound() const {
+  bool sound = true;
   unsigned count = 0;
   traverse([&](unsigned place) {
     const Tvoronoi_by_tree_node& current = nodes[place];
     const std::size_t slots = current.children.size();
-    check_file_content(slots > 0 || place == root, fp);
-    check_file_content(current.cover.size() == slots && current.squared_radii.size() == slots, fp);
-    check_file_content(current.cell_numbers == number_slots(place, count), fp);
-    check_file_content(std::ranges::all_of(current.squared_radii, is_squared_distance), fp);
+    sound = sound && (slots > 0 || place == root) && current.cover.size() == slots &&
+            current.squared_radii.size() == slots && current.cell_numbers == number_slots(place, count) &&
+            std::ranges::all_of(current.squared_radii, is_squared_distance);
   });
+  return sound;
 }
 
 void Tvoronoi_tree::load_centres(const Tdataset& training_data) {

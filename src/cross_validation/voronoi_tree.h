@@ -49,7 +49,7 @@ struct Tvoronoi_by_tree_node {
   // The radii decide the gammas of the cells, which a selection from files computes again.
   static constexpr Tnumber_form number_form = exact_form;
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
-  void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp, number_form}); }
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
 };
 
 // Voronoi cells within Voronoi cells. The nodes lie side by side in one vector and nothing recurses, so a tree may have
@@ -81,12 +81,14 @@ class Tvoronoi_tree {
   // The record names the centres by their numbers only: after reading, `load_centres` fetches them.
   void write_to_file(FILE* fp) const;
   void read_from_file(FILE* fp);
-  void load_centres(const Tdataset& training_data);
-
- private:
   // The nodes one after the other, in the order of the traversal.
   template <class Self, class Visit>
   static void visit_record(Self& self, Visit visit);
+  // Only a root may be without slots, and the cell numbers must be those that the shape of the tree gives.
+  bool is_sound() const;
+  void load_centres(const Tdataset& training_data);
+
+ private:
   // Calls visit(place) for every node. It may give the node its children.
   template <class Tvisit>
   void traverse(Tvisit visit) const;

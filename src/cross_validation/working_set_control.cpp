@@ -5,7 +5,6 @@
 #include <type_traits>
 
 #include "foundation/console.h"
-#include "foundation/io/file.h"
 
 namespace nimbar {
 
@@ -69,7 +68,7 @@ void Tworking_set_control::check_partition_method() const {
     flush_exit(ERROR_DATA_MISMATCH, "Trying to use partition method %d that does not exist.", partition_method);
 }
 
-bool Tworking_set_control::has_sound_settings() const {
+bool Tworking_set_control::is_sound() const {
   const auto is_finite_from = [](double value, double min) { return value >= min && value <= DBL_MAX; };
   const bool methods =
       working_set_selection < WORKING_SET_SELECTION_TYPES_MAX && partition_method < PARTITION_TYPES_MAX;
@@ -77,11 +76,6 @@ bool Tworking_set_control::has_sound_settings() const {
   const bool tree = shrink_factor > 1.0 && shrink_factor <= DBL_MAX;
   return methods && counts && tree && is_finite_from(ignore_fraction, 0.0) && is_finite_from(radius, 0.0) &&
          is_random_seed(random_seed);
-}
-
-void Tworking_set_control::read_from_file(FILE* fp) {
-  visit_record(*this, Trecord_reader{fp, number_form});
-  check_file_content(has_sound_settings(), fp);
 }
 
 }  // namespace nimbar

@@ -55,7 +55,7 @@ struct Tworking_set_control {
   void set_partition_method_with_defaults(unsigned method);
   void check_partition_method() const;
   // What the options can give, or the defaults, or what a manager has built from them.
-  bool has_sound_settings() const;
+  bool is_sound() const;
 
   bool is_multi_class() const {
     return working_set_selection == MULTI_CLASS_ALL_VS_ALL || working_set_selection == MULTI_CLASS_ONE_VS_ALL;
@@ -74,7 +74,7 @@ struct Tworking_set_control {
   // A selection from files computes again from these settings what the training run computed from them.
   static constexpr Tnumber_form number_form = exact_form;
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
-  void read_from_file(FILE* fp);
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
 };
 
 // A field that a partition method presets, and the name of the argument of the option -P that can change it.

@@ -100,6 +100,7 @@ void Tworking_set_manager::read_from_file(FILE* fp, const Tdataset& data) {
   *this = std::move(stored);
 }
 
+// A task is checked against the settings and the data, which the reader does not know.
 void Tworking_set_manager::read_tasks(FILE* fp) {
   std::vector<std::shared_ptr<Ttask>> stored;
   visit_tasks(stored, working_set_control.classification, Trecord_reader{fp, number_form});

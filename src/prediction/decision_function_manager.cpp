@@ -175,6 +175,7 @@ void Tdecision_function_manager::read_from_file(FILE* fp, const Tdataset& traini
   std::vector<Tsvm_decision_function> functions;
   visit_record(folds, division, functions, training_data, Trecord_reader{fp});
   check_file_content(folds > 0, fp);
+  // The reader checks each function, but knows nothing of the training data that it refers to.
   for (const Tsvm_decision_function& function : functions)
     for (const unsigned SV : function.support_vectors()) check_file_content(SV < training_data.size(), fp);
   assign(std::move(division), training_data, folds, std::move(functions));

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "foundation/finite.h"
-#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
 namespace nimbar {
@@ -46,9 +45,32 @@ bool Tscaling::is_same_as(const Tscaling& other) const {
 
 namespace {
 
-// A test sample must pass through the very scaling that the training samples of a full file went through, or one on
-// the rim of a region may fall out of it.
-constexpr Tnumber_form scaling_form = exact_form;
+// The vectors of a scaling, as a record of their own.
+template <class Tvector>
+struct Tfactors {
+  Tvector& scale;
+  Tvector& translate;
+
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit) {
+    visit(self.scale, self.translate);
+  }
+  // A test sample must pass through the very scaling that the training samples of a full file went through, or one on
+  // the rim of a region may fall out of it.
+  static constexpr Tnumber_form number_form = exact_form;
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
+
+  // As `onto_unit_cube` makes them: factors that are positive and finite, and finite shifts.
+  bool is_sound() const {
+    const auto is_factor = [](double factor) { return factor > 0.0 && factor <= DBL_MAX; };
+    return std::ranges::all_of(scale, is_factor) && all_finite(translate);
+  }
+};
+
+template <class Tvector>
+Tfactors<Tvector> factors_of(Tvector& scale, Tvector& translate) {
+  return {scale, translate};
+}
 
 }  // namespace
 
@@ -56,8 +78,7 @@ template <class Self, class Visit>
 void Tscaling::visit_record(Self& self, bool flag_ends_line, Visit visit) {
   visit(self.data_scaled);
   if (flag_ends_line) visit(line_end);
-  if (!self.data_scaled) return;
-  visit.in(scaling_form)(self.scale, self.translate);
+  if (self.data_scaled) visit(factors_of(self.scale, self.translate));
 }
 
 void Tscaling::write_to_file(FILE* fp, bool flag_ends_line) const {
@@ -67,12 +88,6 @@ void Tscaling::write_to_file(FILE* fp, bool flag_ends_line) const {
 void Tscaling::read_from_file(FILE* fp, bool flag_ends_line) {
   *this = {};
   visit_record(*this, flag_ends_line, Trecord_reader{fp});
-  check_file_content(has_sound_values(), fp);
-}
-
-bool Tscaling::has_sound_values() const {
-  const auto is_factor = [](double factor) { return factor > 0.0 && factor <= DBL_MAX; };
-  return std::ranges::all_of(scale, is_factor) && all_finite(translate);
 }
 
 }  // namespace nimbar

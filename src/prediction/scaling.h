@@ -31,8 +31,6 @@ class Tscaling {
  private:
   template <class Self, class Visit>
   static void visit_record(Self& self, bool flag_ends_line, Visit visit);
-  // As `onto_unit_cube` makes them: factors that are positive and finite, and finite shifts.
-  bool has_sound_values() const;
 
   bool data_scaled = false;
   std::vector<double> scale;

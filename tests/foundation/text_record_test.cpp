@@ -41,6 +41,39 @@ struct Tmixed_record {
   bool operator==(const Tmixed_record&) const = default;
 };
 
+// Counts below 10, read through a layout that the reader sees, and through one that it does not see.
+struct Tsmall_count {
+  unsigned count = 0;
+
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit) {
+    visit(self.count);
+  }
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
+  bool is_sound() const { return count < 10; }
+};
+
+class Tprivate_small_count {
+ public:
+  void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp}); }
+  bool is_sound() const { return count < 10; }
+
+ private:
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit) {
+    visit(self.count);
+  }
+  unsigned count = 0;
+};
+
+struct Tcounts {
+  Tsmall_count single;
+  std::vector<Tsmall_count> list;
+  Tprivate_small_count hidden;
+
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(single, list, hidden); }
+};
+
 template <class... Targuments>
 std::string text_of(const Targuments&... arguments) {
   return written_by([&](FILE* fp) { file_write(fp, arguments...); });
@@ -319,6 +352,14 @@ TEST(TextRecord, MissingAndOversizedValuesAreCorruption) {
   for (const char* text : {"bare", "\"open", "x \"after x\""}) EXPECT_TRUE(is_refused(text, std::string()));
   EXPECT_TRUE(is_refused("-294967296 1 2", std::vector<double>()));
   EXPECT_TRUE(is_refused("-294967296 -294967296 1", std::vector<std::vector<unsigned>>()));
+}
+
+TEST(TextRecord, ARecordThatIsNotSoundIsRefusedForItselfAndAsAField) {
+  EXPECT_TRUE(is_corrupted("10", [](FILE* fp) { Tsmall_count().read_from_file(fp); }));
+  const auto read = [](FILE* fp) { Tcounts().read_from_file(fp); };
+  EXPECT_FALSE(is_corrupted("9 1 \n9 \n9", read));
+  for (const char* text : {"10 1 \n9 \n9", "9 1 \n10 \n9", "9 1 \n9 \n10"})
+    EXPECT_TRUE(is_corrupted(text, read)) << text;
 }
 
 TEST(TextRecord, RefusesToWriteATextThatItCouldNotReadBack) {

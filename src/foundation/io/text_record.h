@@ -27,6 +27,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/io/file.h"
+
 namespace nimbar {
 
 // Smaller magnitudes are written as 0.
@@ -137,10 +139,15 @@ inline constexpr bool is_vector<std::vector<T>> = true;
 //     template <class Self, class Visit> static void visit_record(Self& self, Visit visit) {
 //       visit(self.type, self.neg_weight, self.pos_weight, line_end);
 //     }
+//     bool is_sound() const { return neg_weight >= 0.0 && pos_weight >= 0.0; }
 //     void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
-//     void read_from_file(FILE* fp) { visit_record(*this, Trecord_reader{fp, number_form}); }
+//     void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
 //
-// A record that is a field of another one writes and reads its numbers in its own forms.
+// A record that is a field of another one writes and reads its numbers in its own forms. The reader reads a record
+// through its layout, or through its `read_from_file` if it cannot see the layout, and then refuses the file unless the
+// record's `is_sound`, where it has one, admits what was read; so a record is checked whether it is read for itself or
+// as a field of another one. Its `read_from_file` therefore leaves everything to the reader. A derived record says its
+// own layout, and its `is_sound` includes its base's.
 inline constexpr struct Tline_end {
 } line_end;
 
@@ -212,6 +219,15 @@ struct Trecord_writer {
   }
 };
 
+// The forms in which a record writes its numbers.
+template <class Trecord>
+constexpr Tnumber_form number_form_of() {
+  if constexpr (requires { Trecord::number_form; })
+    return Trecord::number_form;
+  else
+    return {};
+}
+
 // Reads nothing from a null stream. In the free layout, line ends are white space like any other.
 struct Trecord_reader {
   FILE* fp;
@@ -229,8 +245,12 @@ struct Trecord_reader {
   void read(Tfield& field) const {
     if constexpr (std::same_as<Tfield, const Tline_end>) {
       if (layout == Tlayout::as_written) file_read_line_end(fp);
+    } else if constexpr (requires { Tfield::visit_record(field, *this); }) {
+      Tfield::visit_record(field, Trecord_reader{fp, number_form_of<Tfield>()});
+      check_soundness(field);
     } else if constexpr (requires { field.read_from_file(fp); }) {
       field.read_from_file(fp);
+      check_soundness(field);
     } else if constexpr (is_vector<Tfield>) {
       read_list(field);
     } else {
@@ -240,6 +260,11 @@ struct Trecord_reader {
   }
 
  private:
+  template <class Trecord>
+  void check_soundness(const Trecord& record) const {
+    if constexpr (requires { record.is_sound(); }) check_file_content(record.is_sound(), fp);
+  }
+
   template <class Tvalue>
   void read_value(Tvalue& value) const {
     if constexpr (is_indexed<Tvalue>) {

@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 
-#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 #include "foundation/operating_system.h"
 
@@ -34,11 +33,11 @@ struct Tparallel_control {
     visit(self.threads, self.thread_id_offset, self.GPUs, self.GPU_offset, line_end);
   }
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
-  void read_from_file(FILE* fp) {
-    visit_record(*this, Trecord_reader{fp});
-    if (fp == nullptr) return;
-    check_file_content(is_thread_count(threads) && is_thread_id_offset(thread_id_offset), fp);
-    check_file_content(is_GPU_count(GPUs) && is_GPU_offset(GPU_offset), fp);
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
+
+  bool is_sound() const {
+    return is_thread_count(threads) && is_thread_id_offset(thread_id_offset) && is_GPU_count(GPUs) &&
+           is_GPU_offset(GPU_offset);
   }
 };
 

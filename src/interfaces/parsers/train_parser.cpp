@@ -69,7 +69,7 @@ void Tcommand_line_parser_svm_train::read_folds(Tfold_control& folds) {
   if (folds.kind == RANDOM_SUBSET || next_parameter_is_number())
     folds.train_fraction = get_next_number_above(HELP_FOLDS, 0.0, 1.0);
   if (folds.kind == RANDOM_SUBSET) folds.neg_fraction = get_next_number_above(HELP_FOLDS, 0.0, 1.0);
-  require(folds.has_sound_settings(), HELP_FOLDS);
+  require(folds.is_sound(), HELP_FOLDS);
 }
 
 // As with "-l" and "-w", the end points leave a list given earlier in force, and with it the number of points.
@@ -194,7 +194,7 @@ void Tcommand_line_parser_svm_train::read_partition(Tworking_set_control& cells)
   cells.set_partition_method_with_defaults(get_next_enum(HELP_PARTITION, NO_PARTITION, VORONOI_TREE_BY_SIZE));
   for (const Tpartition_preset& preset : partition_presets(cells.partition_method))
     if (preset.argument != nullptr && next_parameter_is_number()) readers.at(preset.argument)();
-  require(cells.has_sound_settings(), HELP_PARTITION);
+  require(cells.is_sound(), HELP_PARTITION);
 }
 
 void Tcommand_line_parser_svm_train::read_working_sets(Tworking_set_control& tasks) {
@@ -203,7 +203,7 @@ void Tcommand_line_parser_svm_train::read_working_sets(Tworking_set_control& tas
     tasks.number_of_tasks = get_next_count(HELP_WORKING_SETS);
     tasks.bootstrap_size = get_next_count(HELP_WORKING_SETS);
   }
-  require(tasks.has_sound_settings(), HELP_WORKING_SETS);
+  require(tasks.is_sound(), HELP_WORKING_SETS);
 }
 
 void Tcommand_line_parser_svm_train::read_positional_names(Ttrain_control& control) {

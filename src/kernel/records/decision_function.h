@@ -18,6 +18,10 @@ class Tdecision_function {
 
   virtual void write_to_file(FILE* fp) const;
   virtual void read_from_file(FILE* fp);
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit);
+  // Errors that a vote can weigh.
+  bool is_sound() const;
   // Makes the function evaluate to 0, and keeps what is known about it.
   virtual void set_to_zero() = 0;
 

@@ -1,8 +1,8 @@
 #include "kernel/records/solution.h"
 
 #include <algorithm>
+#include <type_traits>
 
-#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 #include "kernel/settings/loss_control.h"
 
@@ -39,13 +39,19 @@ void Tsolution::set_weights(double new_neg_weight, double new_pos_weight) {
   pos_weight = new_pos_weight;
 }
 
-bool Tsolution::has_sound_modifiers() const {
+bool Tsolution::is_sound() const {
   return are_class_weights(neg_weight, pos_weight) && is_validation_clipping(clipp_value);
 }
 
-void Tsolution::write_to_file(FILE* fp) const { visit_scalars(Trecord_writer{fp, exact_form}); }
+template <class Self, class Visit>
+void Tsolution::visit_record(Self& self, Visit visit) {
+  const unsigned size = self.visit_scalars(visit.in(exact_form));
+  if constexpr (!std::is_const_v<Self>) self.resize(size);
+}
 
-void Tsolution::read_from_file(FILE* fp) { resize(visit_scalars(Trecord_reader{fp, exact_form})); }
+void Tsolution::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+
+void Tsolution::read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
 
 unsigned Tsolution::visit_scalars(const Trecord_writer& write) const {
   visit_line(*this, size_, write);
@@ -55,7 +61,6 @@ unsigned Tsolution::visit_scalars(const Trecord_writer& write) const {
 unsigned Tsolution::visit_scalars(const Trecord_reader& read) {
   unsigned announced_size = size_;
   visit_line(*this, announced_size, read);
-  if (read.fp != nullptr) check_file_content(has_sound_modifiers(), read.fp);
   return announced_size;
 }
 

@@ -28,10 +28,13 @@ class Tsolution {
   double get_clipp_value() const { return clipp_value; }
   void set_weights(double new_neg_weight, double new_pos_weight);
   // As a run makes them: the class weights of a grid point, and the clipping of its validation.
-  bool has_sound_modifiers() const;
+  bool is_sound() const;
 
+  // One line, which ends with the size.
   void write_to_file(FILE* fp) const;
   void read_from_file(FILE* fp);
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit);
 
   double offset = 0.0;
   double clipp_value = 0.0;  // if positive, predictions are cut to [-clipp_value, clipp_value]

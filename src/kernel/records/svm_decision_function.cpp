@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 
 #include "foundation/console.h"
 #include "foundation/data/dataset.h"
 #include "foundation/data/distances.h"
 #include "foundation/finite.h"
-#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 #include "foundation/random.h"
 #include "kernel/matrix/kernel_function.h"
@@ -22,9 +22,10 @@ namespace {
 // A width that 15 decimals changed would change every kernel value.
 constexpr Tnumber_form kernel_form = exact_form;
 
-template <class Self, class Visit>
-void visit_kernel(Self& self, Visit visit) {
-  visit(self.kernel_type, self.gamma, self.hierarchical_kernel_info_filename);
+// The part of a function that a base lays out, as const as the function.
+template <class Tbase, class Self>
+auto& part(Self& function) {
+  return static_cast<std::conditional_t<std::is_const_v<Self>, const Tbase, Tbase>&>(function);
 }
 
 template <class Tkernel_value_of>
@@ -109,24 +110,30 @@ double Tsvm_decision_function::evaluate(const Tsample* sample, const Tdataset& t
                    [&](unsigned number) { return kernel(squared_distance(*sample, *training_set.sample(number))); });
 }
 
+template <class Self, class Visit>
+void Tsvm_decision_function::visit_record(Self& self, Visit visit) {
+  if constexpr (!std::is_const_v<Self>) self.clear();
+  visit.in(kernel_form)(self.kernel_type, self.gamma, self.hierarchical_kernel_info_filename);
+  Tdecision_function::visit_record(part<Tdecision_function>(self), visit);
+  Tsvm_solution::visit_record(part<Tsvm_solution>(self), visit);
+}
+
+// For the manager of the functions.
+template void Tsvm_decision_function::visit_record(Tsvm_decision_function&, Trecord_reader);
+
 void Tsvm_decision_function::write_to_file(FILE* fp) const {
   if (fp != nullptr && !has_finite_values(*this))
     flush_exit(ERROR_DATA_MISMATCH, "Trying to write a decision function with a value that is NaN or infinite.");
-  visit_kernel(*this, Trecord_writer{fp, kernel_form});
-  Tdecision_function::write_to_file(fp);
-  Tsvm_solution::write_to_file(fp);
+  visit_record(*this, Trecord_writer{fp});
 }
 
-void Tsvm_decision_function::read_from_file(FILE* fp) {
-  if (fp == nullptr) return;
+void Tsvm_decision_function::read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
 
-  clear();
-  visit_kernel(*this, Trecord_reader{fp, kernel_form});
-  Tdecision_function::read_from_file(fp);
-  Tsvm_solution::read_from_file(fp);
-  check_file_content(Tkernel_control::is_kernel_type(kernel_type) && has_finite_values(*this), fp);
-  check_file_content(gamma > 0.0 || size() == 0, fp);
-  check_file_content(Tkernel_control::names_needed_file(kernel_type, hierarchical_kernel_info_filename), fp);
+bool Tsvm_decision_function::is_sound() const {
+  const bool width = gamma > 0.0 || size() == 0;
+  return Tsolution::is_sound() && Tdecision_function::is_sound() && Tkernel_control::is_kernel_type(kernel_type) &&
+         has_finite_values(*this) && width &&
+         Tkernel_control::names_needed_file(kernel_type, hierarchical_kernel_info_filename);
 }
 
 }  // namespace nimbar

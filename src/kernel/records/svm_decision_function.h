@@ -41,6 +41,11 @@ class Tsvm_decision_function : public Tsvm_solution, public Tdecision_function {
   // Two lines of a solution file.
   void write_to_file(FILE* fp) const override;
   void read_from_file(FILE* fp) override;
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit);
+  // What can be evaluated and weighed: a known kernel, a positive width unless the function is a constant, the file of
+  // the nodes of a hierarchy, and finite values.
+  bool is_sound() const;
 
   unsigned kernel_type = 0;  // of KERNEL_TYPES
   double gamma = 1.0;

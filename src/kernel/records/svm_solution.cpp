@@ -1,10 +1,10 @@
 #include "kernel/records/svm_solution.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "foundation/console.h"
-#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
 namespace nimbar {
@@ -84,28 +84,33 @@ void Tsvm_solution::reserve(unsigned new_capacity) {
   Tsolution::reserve(new_capacity);
 }
 
-// The size ends the line of the scalars, and the next line holds exactly that many entries.
+// The size ends the line of the scalars, and the next line holds exactly that many entries. Every value that 15
+// decimals would change has all its digits, so that the solution predicts as it did. The others have their 15
+// decimals, as in the files of earlier versions, which thus still read.
 template <class Self, class Visit>
 void Tsvm_solution::visit_record(Self& self, Visit visit) {
-  const unsigned size = self.visit_scalars(visit);
-  for (unsigned j = 0; j < size; j++) visit(entry_at(self, j));
-  visit(line_end);
+  constexpr bool reads = !std::is_const_v<Self>;
+  if constexpr (reads) self.resize(0);
+  const Visit exact = visit.in(exact_form);
+  const unsigned size = self.visit_scalars(exact);
+  for (unsigned j = 0; j < size; j++) exact(entry_at(self, j));
+  exact(line_end);
+  if constexpr (reads) {
+    self.sample_number.shrink_to_fit();
+    self.coefficient.shrink_to_fit();
+    self.index.shrink_to_fit();
+  }
 }
 
-// Every value that 15 decimals would change has all its digits, so that the solution predicts as it did. The others
-// have their 15 decimals, as in the files of earlier versions, which thus still read.
+// For the records of other sources that hold a solution.
+template void Tsvm_solution::visit_record(const Tsvm_solution&, Trecord_writer);
+template void Tsvm_solution::visit_record(Tsvm_solution&, Trecord_reader);
+
 void Tsvm_solution::write_to_file(FILE* fp) const {
   if (fp == nullptr) return;
-  visit_record(*this, Trecord_writer{fp, exact_form});
+  visit_record(*this, Trecord_writer{fp});
 }
 
-void Tsvm_solution::read_from_file(FILE* fp) {
-  if (fp == nullptr) return;
-  resize(0);
-  visit_record(*this, Trecord_reader{fp, exact_form});
-  sample_number.shrink_to_fit();
-  coefficient.shrink_to_fit();
-  index.shrink_to_fit();
-}
+void Tsvm_solution::read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
 
 }  // namespace nimbar

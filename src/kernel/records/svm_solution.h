@@ -35,14 +35,12 @@ class Tsvm_solution : public Tsolution {
   // Two lines, without `index`.
   void write_to_file(FILE* fp) const;
   void read_from_file(FILE* fp);
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit);
 
   std::vector<unsigned> index;          // in the set that the solver worked on
   std::vector<unsigned> sample_number;  // in the whole training data; 0 or absent while the solution is a solver's
   std::vector<double> coefficient;
-
- private:
-  template <class Self, class Visit>
-  static void visit_record(Self& self, Visit visit);
 };
 
 }  // namespace nimbar

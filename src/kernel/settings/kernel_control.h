@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/io/text_record.h"
+
 namespace nimbar {
 
 class Tdataset;
@@ -71,8 +73,16 @@ struct Tkernel_control {
   // Derives the number of nodes and the two types from the node weights. Only the first call after `clear` acts.
   void make_consistent();
 
-  void write_to_file(FILE* fp) const;
-  void read_from_file(FILE* fp);
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit) {
+    visit(self.kernel_type, self.memory_model_kernel, self.memory_model_pre_kernel, self.kernel_cache_size,
+          self.pre_kernel_cache_size, self.NNs, line_end);
+    visit(self.hierarchical_kernel_info_read_filename, line_end);
+  }
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
+  // The fields of the record hold what the options can give, or their defaults.
+  bool is_sound() const;
   // For the options that name the information file, and for a run, whose records name it: a hierarchical type needs
   // one, and the records must be able to hold its name.
   void check_hierarchy_filename() const;

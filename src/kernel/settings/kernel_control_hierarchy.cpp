@@ -149,6 +149,7 @@ void Tkernel_control::read_hierarchical_kernel_info_from_file() {
   Trecord_reader{.fp = file.get(), .layout = Tlayout::free}(
       read.kernel_type, read.hierarchical_kernel_type, read.hierarchical_weights, read.true_dimension,
       read.hierarchical_coordinate_weights, read.hierarchical_coordinates);
+  // These are not the fields of the record of the settings, whose check is another.
   check_file_content(is_kernel_type(read.kernel_type) && is_kernel_type(read.hierarchical_kernel_type), file.get());
   check_file_content(has_sound_hierarchy(read), file.get());
   check_file_content(file_at_end_behind_white_space(file.get()), file.get());

@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cstdio>
 
-#include "foundation/io/file.h"
 #include "foundation/io/text_record.h"
 
 namespace nimbar {
@@ -67,13 +66,13 @@ struct Tloss_control {
   // A selection from files computes again from these settings what the training run computed from them.
   static constexpr Tnumber_form number_form = exact_form;
   void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
-  void read_from_file(FILE* fp) {
-    visit_record(*this, Trecord_reader{fp, number_form});
-    if (fp != nullptr) check_file_content(type <= TEMPLATE_LOSS && has_sound_weights(), fp);
-  }
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
 
-  bool has_sound_weights() const {
-    return forbids_weights(type) ? neg_weight == 1.0 && pos_weight == 1.0 : are_class_weights(neg_weight, pos_weight);
+  // A known loss, with weights that it can use.
+  bool is_sound() const {
+    const bool weights =
+        forbids_weights(type) ? neg_weight == 1.0 && pos_weight == 1.0 : are_class_weights(neg_weight, pos_weight);
+    return type <= TEMPLATE_LOSS && weights;
   }
 };
 

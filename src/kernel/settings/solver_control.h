@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdio>
 
+#include "foundation/io/text_record.h"
 #include "kernel/settings/kernel_control.h"
 #include "kernel/settings/loss_control.h"
 
@@ -66,8 +67,17 @@ struct Tsolver_control {
   // Turns `clipp_value` into `clipping`. Clipping that would cut off a label is an error.
   void set_clipping(double max_abs_label);
 
-  void write_to_file(FILE* fp) const;
-  void read_from_file(FILE* fp);
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit) {
+    visit(self.cold_start, self.warm_start, self.stop_eps, self.solver_type, self.clipp_value,
+          self.loss_weights_are_set, self.loss_control, self.validation_kernel_control, self.training_kernel_control);
+  }
+  // A selection from files computes again from these settings what the training run computed from them.
+  static constexpr Tnumber_form number_form = exact_form;
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
+  // The fields of the record hold what the options can give, or their defaults.
+  bool is_sound() const;
 };
 
 struct Tsvm_solver_control : Tsolver_control {
@@ -75,8 +85,14 @@ struct Tsvm_solver_control : Tsolver_control {
 
   Tsvm_solver_control() { solver_type = SVM_HINGE_2D; }
 
-  void write_to_file(FILE* fp) const;
-  void read_from_file(FILE* fp);
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit) {
+    visit(self.wss_method);
+    Tsolver_control::visit_record(self, visit);
+  }
+  void write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp, number_form}); }
+  void read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
+  bool is_sound() const { return wss_method <= WSS_WITH_NNS && Tsolver_control::is_sound(); }
 };
 
 }  // namespace nimbar
