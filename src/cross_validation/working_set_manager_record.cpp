@@ -227,8 +227,12 @@ void Tworking_set_manager::attach_to_dataset(Ttask& task) const {
   task.tree.load_centres(*dataset);
 }
 
-// The radius of a region is the distance of its farthest sample, and rounding it for the record may leave that sample
-// outside. So the exact radius is computed again from that sample. Tiny radii are stored with all their digits.
+// For the files of earlier versions, which rounded the radii to 15 decimals, all but those below `tiny_in_record`. The
+// radius of a region is the distance of its farthest sample; one rounded down leaves that sample outside, and a test
+// sample on the rim then goes to another cell. So the radius is computed again from the samples within a rounding of
+// it. A radius that a file keeps with every digit comes back as it was, since the farthest sample gives back its very
+// bits, but for one case: a sample that lies outside every region, and so belongs to the region of the nearest centre,
+// lies beyond that region's radius by no more than a rounding, and the radius grows to hold it.
 void Tworking_set_manager::restore_region_radii(Ttask& task) const {
   constexpr double rounding = 1e-14;
   for (unsigned region = 0; region < task.cells.size(); region++) {

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/io/text_record.h"
 #include "prediction/hand_made_models.h"
 #include "prediction/svm_manager.h"
 #include "support/gzip.h"
@@ -181,6 +182,30 @@ TEST_F(RunFiles, AModelPredictsTheSameAfterATripThroughEitherSolutionFile) {
     write(without_data, "again.fsol");
     EXPECT_EQ(folder.read("again.fsol"), folder.read("model.fsol"));
   }
+}
+
+// Earlier versions wrote the radii of regions with 15 decimals, all but the tiny ones, and a rounded radius may leave
+// the farthest sample of its region outside. Such samples are training samples.
+TEST_F(RunFiles, AModelWhoseRegionsHaveRoundedRadiiPredictsAsBefore) {
+  Tmodel model(training_set, partitioned(plain, OVERLAP_BY_SIZE, 30));
+  const std::vector<double> expected = model.predict(training_set);
+  write(model, "model.sol");
+
+  const std::vector<double>& radii = model.get_working_set_manager().get_squared_radii_of_task(0);
+  const auto radii_in = [&](Tnumber_form form) {
+    return written_by([&](FILE* fp) { Trecord_writer{fp, form}(radii); });
+  };
+  const std::string exact = radii_in(exact_form), rounded = radii_in({.exact_below = tiny_in_record});
+  ASSERT_NE(rounded, exact);
+  std::string text = folder.read("model.sol");
+  const std::size_t start = text.find(exact);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_EQ(text.find(exact, start + 1), std::string::npos);
+  folder.write("rounded.sol", text.replace(start, exact.size(), rounded));
+
+  Tmodel restored(training_set);
+  read(restored, "rounded.sol");
+  EXPECT_EQ(restored.predict(training_set), expected);
 }
 
 TEST_F(RunFiles, KeepAModelOfTinyOrHugeData) {
