@@ -90,6 +90,10 @@ struct Tstored_solution {
   };
   std::optional<Tnew_data> new_data;
 };
+// Taking a solution over moves its parts into place.
+static_assert(std::is_nothrow_move_assignable_v<Tsvm_decision_function_manager> &&
+              std::is_nothrow_move_assignable_v<Ttraining_data> &&
+              std::is_nothrow_move_assignable_v<Tsvm_training_run>);
 
 // What a model is made of, apart from its last predictions.
 struct Tsvm_model : Tsvm_model_basis, Tsvm_training_run {
@@ -167,7 +171,7 @@ class Tsvm_manager : private Tsvm_model {
   // Reading comes in two steps for callers who want the trailer too: the first changes nothing, the second cannot fail.
   // The first reads to the end of the file.
   Tstored_solution read_solution(FILE* fp) const;
-  void adopt_solution(Tstored_solution solution);
+  void adopt_solution(Tstored_solution&& solution) noexcept;
   void check_solution_can_be_written(const std::string& filename) const;
   // The own decision functions, and the trailer after them.
   void write_solution_file(const std::string& filename, const Tsolution_trailer& trailer) const;
@@ -202,7 +206,7 @@ class Tsvm_manager : private Tsvm_model {
   };
 
   void replace_data(Ttraining_data new_data);
-  void take_data(Ttraining_data new_data, Tstored_solution::Tnew_data prepared) noexcept;
+  void take_data(Ttraining_data&& new_data, Tstored_solution::Tnew_data&& prepared) noexcept;
 
   // Training, and the walk over the cells that a selection shares with it.
   void train_aside(const Ttrain_control& control, Tsvm_full_train_info& info, double start,
@@ -244,7 +248,7 @@ class Tsvm_manager : private Tsvm_model {
   void store_train_controls(const Ttraining_files& files, const Tfold_manager& fold_manager,
                             const std::vector<Tgrid>& grids, double& file_time) const;
   Tstored_solution read_solution(const std::string& filename, double& seconds) const;
-  void adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager);
+  void adopt_solution(Tstored_solution&& solution, Tsvm_decision_function_manager& manager) noexcept;
   // Both write the whole file, which takes the place of the old one only once it is committed.
   void commit_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
                             const std::optional<Tsolution_trailer>& trailer, double& seconds) const;

@@ -173,12 +173,12 @@ Tstored_solution Tsvm_manager::read_solution(const std::string& filename, double
   return solution;
 }
 
-void Tsvm_manager::adopt_solution(Tstored_solution solution) {
+void Tsvm_manager::adopt_solution(Tstored_solution&& solution) noexcept {
   adopt_solution(std::move(solution), decision_function_manager);
 }
 
 // A training run on the very same data stays, and can still be selected from.
-void Tsvm_manager::adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager) {
+void Tsvm_manager::adopt_solution(Tstored_solution&& solution, Tsvm_decision_function_manager& manager) noexcept {
   if (solution.new_data) take_data(std::move(solution.data), std::move(*solution.new_data));
   manager = std::move(solution.decision_function_manager);
 }
