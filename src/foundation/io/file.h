@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
-#include <source_location>
 #include <string>
 
 #include "foundation/operating_system.h"
@@ -38,12 +37,12 @@ void exit_on_file_error(int code, FILE* fp);
 
 // Raises the corrupted-file error. At the display level of file details, it first says which reader refused the file,
 // and how far the stream had come.
-[[noreturn]] void refuse_file_content(FILE* fp, const std::source_location& place);
+[[noreturn]] void refuse_file_content(FILE* fp, const char* function, unsigned line);
 
-// For readers: a corrupted file unless what was read is `sound`.
-inline void check_file_content(bool sound, FILE* fp,
-                               const std::source_location& place = std::source_location::current()) {
-  if (!sound) refuse_file_content(fp, place);
+// For readers: a corrupted file unless what was read is `sound`. The place is that of the call.
+inline void check_file_content(bool sound, FILE* fp, const char* function = __builtin_FUNCTION(),
+                               unsigned line = __builtin_LINE()) {
+  if (!sound) refuse_file_content(fp, function, line);
 }
 
 // Owns an open stream. Work on a file ends with `close`, which reports what only shows at the end; the destructor is
