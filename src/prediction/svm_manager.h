@@ -126,9 +126,13 @@ class Tsvm_manager : private Tsvm_model {
   // A borrowing set is copied; an owning one can be moved in.
   void load(Tdataset training_set);
 
-  // For a caller that makes results of its own from a run: the step runs once the run has succeeded, before its
-  // outputs take their places, and its failure fails the run.
-  using Tlast_step = std::function<void()>;
+  // For a caller that makes results of its own from a run: `work` runs once the run has succeeded, before its outputs
+  // take their places, and its failure fails the run. The files of `outputs`, which it writes, take their places
+  // together with those of the run.
+  struct Tlast_step {
+    std::function<void()> work;
+    std::vector<Treplacing_file*> outputs;
+  };
 
   // A run that fails leaves the object and every file as they were. Its outputs change only once all its work is done
   // and each of them has been made in full beside its file; then the files take their places together, and the object

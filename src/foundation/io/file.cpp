@@ -223,7 +223,7 @@ void Treplacing_file::take_place() {
   temporary.reset();
 }
 
-void commit_together(std::initializer_list<Treplacing_file*> files) {
+void commit_together(const std::vector<Treplacing_file*>& files) {
   for (Treplacing_file* file : files)
     if (file != nullptr) file->complete();
   const Tending_signals_held held;

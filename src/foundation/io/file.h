@@ -6,9 +6,9 @@
 #include <sys/types.h>
 
 #include <cstdio>
-#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/operating_system.h"
 
@@ -81,7 +81,7 @@ class Treplacing_file {
   void commit();
 
  private:
-  friend void commit_together(std::initializer_list<Treplacing_file*> files);
+  friend void commit_together(const std::vector<Treplacing_file*>& files);
   // Closes the stream and brings the file to the disk. Raises an IO error if what was written is not all there.
   void complete();
   void take_place();
@@ -94,7 +94,7 @@ class Treplacing_file {
 // Puts the files in place, none before all of them are complete. The signals that ask a process to end wait
 // meanwhile, so that a run ended by one leaves the files that belong together all old or all new. Null entries are
 // passed over.
-void commit_together(std::initializer_list<Treplacing_file*> files);
+void commit_together(const std::vector<Treplacing_file*>& files);
 
 // Raises the error that opening the file for writing would raise, and changes nothing. Pipes and devices pass
 // unopened, since opening one may wait.
