@@ -247,7 +247,6 @@ class Tsvm_manager : private Tsvm_model {
   static void record_test(Tfull_run_info& run_info, const Tsvm_test_info& test_info, const Tsvm_full_test_info& info);
 
   // Files.
-  static void write_summary(const std::string& filename, const char* mode, const std::string& text);
   Ttraining_files start_run_files(double& file_time) const;
   void store_train_controls(const Ttraining_files& files, const Tfold_manager& fold_manager,
                             const std::vector<Tgrid>& grids, double& file_time) const;

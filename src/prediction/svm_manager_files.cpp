@@ -98,12 +98,6 @@ void check_writing(const Tsvm_decision_function_manager& manager, const Ttrainin
 
 }  // namespace
 
-void Tsvm_manager::write_summary(const std::string& filename, const char* mode, const std::string& text) {
-  Tfile file(filename, mode);
-  file_write_bytes(file.get(), text);
-  file.close();
-}
-
 void Tsvm_manager::write_train_aux_to_file(FILE* fp) const {
   visit_stored_settings(train_control, Trecord_writer{fp});
   data.scaling().write_to_file(fp, false);
@@ -112,7 +106,8 @@ void Tsvm_manager::write_train_aux_to_file(FILE* fp) const {
 
 void Tsvm_manager::read_train_aux_from_file(FILE* fp) {
   if (fp == nullptr) return;
-  Ttrain_control control;
+  // The file holds only some of the settings of the training run, and the others stay.
+  Ttrain_control control = train_control;
   visit_stored_settings(control, Trecord_reader{fp});
   Ttraining_data scaled = data.scaled_by(read_scaling(fp, false));
   Tworking_set_manager division;
