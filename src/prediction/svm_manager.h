@@ -105,6 +105,14 @@ struct Tsvm_model : Tsvm_model_basis, Tsvm_training_run {
 // Whatever has been set aside goes back without a failure.
 static_assert(std::is_nothrow_move_assignable_v<Tsvm_model_basis> && std::is_nothrow_move_assignable_v<Tsvm_model>);
 
+// For a caller that makes results of its own from a run of a model: `work` runs once the run has succeeded, before the
+// run's outputs take their places, and its failure fails the run. The files of `outputs`, which it writes, take their
+// places together with those of the run.
+struct Tlast_step {
+  std::function<void()> work{};
+  std::vector<Treplacing_file*> outputs{};
+};
+
 // One model with its training data. Training divides the data into tasks and cells and searches the grid in each cell;
 // a selection turns the best grid points into decision functions; a test lets these vote. Each stage hands over to the
 // next in memory or through files, so that three processes can do the same as one object.
@@ -125,14 +133,6 @@ class Tsvm_manager : private Tsvm_model {
   void clear() { Tsvm_training_run::clear(); }
   // A borrowing set is copied; an owning one can be moved in.
   void load(Tdataset training_set);
-
-  // For a caller that makes results of its own from a run: `work` runs once the run has succeeded, before its outputs
-  // take their places, and its failure fails the run. The files of `outputs`, which it writes, take their places
-  // together with those of the run.
-  struct Tlast_step {
-    std::function<void()> work;
-    std::vector<Treplacing_file*> outputs;
-  };
 
   // A run that fails leaves the object and every file as they were. Its outputs change only once all its work is done
   // and each of them has been made in full beside its file; then the files take their places together, and the object
