@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -100,6 +101,9 @@ void sleep_while_equal(std::atomic<unsigned>& word, unsigned value) {
 void wake_all(std::atomic<unsigned>& word) {
   syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
+
+// This fails only for want of memory, which a process that has just loaded the library is not short of.
+void run_around_forks(void (*before)(), void (*after)()) { pthread_atfork(before, after, after); }
 
 void* map_huge_pages(std::size_t bytes) {
   bytes = in_whole_huge_pages(bytes);

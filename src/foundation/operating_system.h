@@ -35,6 +35,11 @@ bool place_thread_on(unsigned processor);
 void sleep_while_equal(std::atomic<unsigned>& word, unsigned value);
 void wake_all(std::atomic<unsigned>& word);
 
+// Has `before` run ahead of every fork of the process, in the thread that forks, and `after` in both processes once
+// the child exists: so a lock that `before` takes is held across the fork, and the child, which has only that thread,
+// finds what the lock guards whole. The functions are no longer called once the library is unloaded.
+void run_around_forks(void (*before)(), void (*after)());
+
 // Zeroed memory straight from the system, on huge pages where it grants them; null if there is none. The size is
 // rounded up to whole pages.
 inline constexpr std::size_t huge_page_size = std::size_t{2} << 20;

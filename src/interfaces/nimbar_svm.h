@@ -8,8 +8,9 @@
 //
 // Calls may come from any number of threads at once. They take turns, even those on different handles, in the order in
 // which they come: a call waits for those that came before it. Training, selection and testing start threads of their
-// own, which have ended when the call returns. A process that is forked while a call runs cannot call the library, for
-// its calls would wait for ever.
+// own, which have ended when the call returns. A process that is forked while a call runs or waits cannot call the
+// library, for its calls would wait for ever; it may end and unload the library, which then leaves what the calls
+// share to the end of the process.
 //
 // A thread that is cancelled inside a call, or while it waits for its turn, finishes the call: the cancel acts at its
 // next cancellation point after the call has returned. A process may end while its threads call: the call that runs

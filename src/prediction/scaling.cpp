@@ -37,10 +37,9 @@ void Tscaling::check_dimension(unsigned dim) const {
 }
 
 bool Tscaling::is_same_as(const Tscaling& other) const {
-  const auto same_factor = [](double a, double b) { return std::abs(a - b) <= 1e-12 * std::abs(a); };
-  const auto same_shift = [](double a, double b) { return std::abs(a - b) <= smallest_in_record; };
-  return data_scaled == other.data_scaled && std::ranges::equal(scale, other.scale, same_factor) &&
-         std::ranges::equal(translate, other.translate, same_shift);
+  const auto same = [](double read, double made) { return read == made || read == as_15_decimals(made); };
+  return data_scaled == other.data_scaled && std::ranges::equal(scale, other.scale, same) &&
+         std::ranges::equal(translate, other.translate, same);
 }
 
 namespace {

@@ -20,8 +20,8 @@ class Tscaling {
 
   // One that was read from a file must pass this check before it is used.
   void check_dimension(unsigned dim) const;
-  // Up to the last bits of its factors and shifts. Files keep every digit of a scaling, but those of earlier versions
-  // kept 15 decimals, and a model that such a file restores for the data in memory stays with them.
+  // Whether this scaling, as a file gave it, is the other one: the very same, or the other rounded to the 15 decimals
+  // that files of earlier versions kept. A model that such a file restores for the data in memory stays with them.
   bool is_same_as(const Tscaling& other) const;
 
   // The flag, then the vectors if it is set. Only solution files end the line after the flag.

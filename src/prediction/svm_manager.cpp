@@ -37,10 +37,11 @@ void Tsvm_manager::load(Tdataset training_set) {
 // A failure changes nothing.
 void Tsvm_manager::replace_data(Ttraining_data new_data) {
   const unsigned labels = new_data.samples().class_labels().size();
-  take_data(std::move(new_data), {.untrained = untrained(), .number_of_labels = labels});
+  Tstored_solution::Tnew_data prepared{.untrained = untrained(), .number_of_labels = labels};
+  take_data(std::move(new_data), std::move(prepared));
 }
 
-void Tsvm_manager::take_data(Ttraining_data new_data, Tstored_solution::Tnew_data prepared) noexcept {
+void Tsvm_manager::take_data(Ttraining_data&& new_data, Tstored_solution::Tnew_data&& prepared) noexcept {
   run_info.number_of_labels = prepared.number_of_labels;
   static_cast<Tsvm_training_run&>(*this) = std::move(prepared.untrained);
   data = std::move(new_data);

@@ -90,6 +90,10 @@ struct Tstored_solution {
   };
   std::optional<Tnew_data> new_data;
 };
+// Taking a solution over moves its parts into place.
+static_assert(std::is_nothrow_move_assignable_v<Tsvm_decision_function_manager> &&
+              std::is_nothrow_move_assignable_v<Ttraining_data> &&
+              std::is_nothrow_move_assignable_v<Tsvm_training_run>);
 
 // What a model is made of, apart from its last predictions.
 struct Tsvm_model : Tsvm_model_basis, Tsvm_training_run {
@@ -100,6 +104,14 @@ struct Tsvm_model : Tsvm_model_basis, Tsvm_training_run {
 };
 // Whatever has been set aside goes back without a failure.
 static_assert(std::is_nothrow_move_assignable_v<Tsvm_model_basis> && std::is_nothrow_move_assignable_v<Tsvm_model>);
+
+// For a caller that makes results of its own from a run of a model: `work` runs once the run has succeeded, before the
+// run's outputs take their places, and its failure fails the run. The files of `outputs`, which it writes, take their
+// places together with those of the run.
+struct Tlast_step {
+  std::function<void()> work{};
+  std::vector<Treplacing_file*> outputs{};
+};
 
 // One model with its training data. Training divides the data into tasks and cells and searches the grid in each cell;
 // a selection turns the best grid points into decision functions; a test lets these vote. Each stage hands over to the
@@ -121,10 +133,6 @@ class Tsvm_manager : private Tsvm_model {
   void clear() { Tsvm_training_run::clear(); }
   // A borrowing set is copied; an owning one can be moved in.
   void load(Tdataset training_set);
-
-  // For a caller that makes results of its own from a run: the step runs once the run has succeeded, before its
-  // outputs take their places, and its failure fails the run.
-  using Tlast_step = std::function<void()>;
 
   // A run that fails leaves the object and every file as they were. Its outputs change only once all its work is done
   // and each of them has been made in full beside its file; then the files take their places together, and the object
@@ -167,7 +175,7 @@ class Tsvm_manager : private Tsvm_model {
   // Reading comes in two steps for callers who want the trailer too: the first changes nothing, the second cannot fail.
   // The first reads to the end of the file.
   Tstored_solution read_solution(FILE* fp) const;
-  void adopt_solution(Tstored_solution solution);
+  void adopt_solution(Tstored_solution&& solution) noexcept;
   void check_solution_can_be_written(const std::string& filename) const;
   // The own decision functions, and the trailer after them.
   void write_solution_file(const std::string& filename, const Tsolution_trailer& trailer) const;
@@ -202,7 +210,7 @@ class Tsvm_manager : private Tsvm_model {
   };
 
   void replace_data(Ttraining_data new_data);
-  void take_data(Ttraining_data new_data, Tstored_solution::Tnew_data prepared) noexcept;
+  void take_data(Ttraining_data&& new_data, Tstored_solution::Tnew_data&& prepared) noexcept;
 
   // Training, and the walk over the cells that a selection shares with it.
   void train_aside(const Ttrain_control& control, Tsvm_full_train_info& info, double start,
@@ -239,12 +247,11 @@ class Tsvm_manager : private Tsvm_model {
   static void record_test(Tfull_run_info& run_info, const Tsvm_test_info& test_info, const Tsvm_full_test_info& info);
 
   // Files.
-  static void write_summary(const std::string& filename, const char* mode, const std::string& text);
   Ttraining_files start_run_files(double& file_time) const;
   void store_train_controls(const Ttraining_files& files, const Tfold_manager& fold_manager,
                             const std::vector<Tgrid>& grids, double& file_time) const;
   Tstored_solution read_solution(const std::string& filename, double& seconds) const;
-  void adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager);
+  void adopt_solution(Tstored_solution&& solution, Tsvm_decision_function_manager& manager) noexcept;
   // Both write the whole file, which takes the place of the old one only once it is committed.
   void commit_solution_file(const Tsvm_decision_function_manager& manager, const std::string& filename,
                             const std::optional<Tsolution_trailer>& trailer, double& seconds) const;

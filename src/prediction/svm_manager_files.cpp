@@ -98,12 +98,6 @@ void check_writing(const Tsvm_decision_function_manager& manager, const Ttrainin
 
 }  // namespace
 
-void Tsvm_manager::write_summary(const std::string& filename, const char* mode, const std::string& text) {
-  Tfile file(filename, mode);
-  file_write_bytes(file.get(), text);
-  file.close();
-}
-
 void Tsvm_manager::write_train_aux_to_file(FILE* fp) const {
   visit_stored_settings(train_control, Trecord_writer{fp});
   data.scaling().write_to_file(fp, false);
@@ -112,7 +106,8 @@ void Tsvm_manager::write_train_aux_to_file(FILE* fp) const {
 
 void Tsvm_manager::read_train_aux_from_file(FILE* fp) {
   if (fp == nullptr) return;
-  Ttrain_control control;
+  // The file holds only some of the settings of the training run, and the others stay.
+  Ttrain_control control = train_control;
   visit_stored_settings(control, Trecord_reader{fp});
   Ttraining_data scaled = data.scaled_by(read_scaling(fp, false));
   Tworking_set_manager division;
@@ -173,12 +168,12 @@ Tstored_solution Tsvm_manager::read_solution(const std::string& filename, double
   return solution;
 }
 
-void Tsvm_manager::adopt_solution(Tstored_solution solution) {
+void Tsvm_manager::adopt_solution(Tstored_solution&& solution) noexcept {
   adopt_solution(std::move(solution), decision_function_manager);
 }
 
 // A training run on the very same data stays, and can still be selected from.
-void Tsvm_manager::adopt_solution(Tstored_solution solution, Tsvm_decision_function_manager& manager) {
+void Tsvm_manager::adopt_solution(Tstored_solution&& solution, Tsvm_decision_function_manager& manager) noexcept {
   if (solution.new_data) take_data(std::move(solution.data), std::move(*solution.new_data));
   manager = std::move(solution.decision_function_manager);
 }

@@ -245,14 +245,16 @@ void Tsvm_manager::write_outputs(Tselection_run& run) {
     if (control.store_decision_functions_internally) kept_functions = functions_to_keep(run, std::move(selected));
   }
   record_times(run);
-  if (run.last_step) run.last_step();
+  if (run.last_step.work) run.last_step.work();
 
   const Tstopwatch watch(run.info.file_time);
   Treplacing_file select_log(control.log_select_filename, Treplacing_file::appending);
   for (const Tsvm_train_val_info& record : run.selected_records) record.write_to_file(select_log.get());
   Treplacing_file summary_log(control.summary_log_filename, Treplacing_file::appending);
   file_write_bytes(summary_log.get(), run_info.displaystring_post_select());
-  commit_together({solution_file.get(), &select_log, &summary_log});
+  std::vector<Treplacing_file*> outputs = {solution_file.get(), &select_log, &summary_log};
+  outputs.insert(outputs.end(), run.last_step.outputs.begin(), run.last_step.outputs.end());
+  commit_together(outputs);
   if (kept_functions) decision_function_manager = std::move(*kept_functions);
 }
 

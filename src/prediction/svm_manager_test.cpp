@@ -95,8 +95,10 @@ void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, 
   std::swap(predictions, rows);
   std::swap(slots_of_predictions, slots);
   try {
-    if (last_step) last_step();
-    summary_log.commit();
+    if (last_step.work) last_step.work();
+    std::vector<Treplacing_file*> outputs = {&summary_log};
+    outputs.insert(outputs.end(), last_step.outputs.begin(), last_step.outputs.end());
+    commit_together(outputs);
   } catch (...) {
     std::swap(predictions, rows);
     std::swap(slots_of_predictions, slots);

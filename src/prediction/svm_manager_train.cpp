@@ -58,9 +58,12 @@ void Tsvm_manager::train_aside(const Ttrain_control& control, Tsvm_full_train_in
   run_info.train_time = info.train_time;
   run_info.train_full_time = info.full_time = wall_time() - start;
   file_write_bytes(files.summary_log->get(), run_info.displaystring_post_train());
-  if (last_step) last_step();
+  if (last_step.work) last_step.work();
   const Tstopwatch watch(info.file_time);
-  commit_together({files.aux.get(), files.log.get(), files.solutions.get(), files.summary_log.get()});
+  std::vector<Treplacing_file*> outputs = {files.aux.get(), files.log.get(), files.solutions.get(),
+                                           files.summary_log.get()};
+  outputs.insert(outputs.end(), last_step.outputs.begin(), last_step.outputs.end());
+  commit_together(outputs);
 }
 
 void Tsvm_manager::divide_data() {

@@ -25,7 +25,8 @@ class Ttraining_data {
   Ttraining_data scaled_by(const Tscaling& new_scaling) const;
   Ttraining_data scaled_onto_unit_cube() const;
 
-  // Whether samples and scaling agree, so that a model trained on one of the two is valid for the other.
+  // Whether samples and scaling agree, so that a model trained on one of the two is valid for the other. These are the
+  // data as a file gave them, the others those in memory.
   bool is_same_as(const Ttraining_data& other) const;
 
   // All values must be finite. A dense sample names its coordinates by their positions alone, so it must have as many

@@ -302,6 +302,22 @@ TEST_F(AppendedFiles, GrowOnlyIfKept) {
   append("/dev/null", "new\n", false);
 }
 
+// The addition is made to a copy, so a process that is killed while it appends leaves the file as it was.
+TEST_F(AppendedFiles, StayAsTheyWereWhenTheProcessIsKilledMidway) {
+  const std::string name = folder.write("a.log", "old\n");
+  const auto append_beyond_the_limit = [&] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit tight = {};
+    getrlimit(RLIMIT_FSIZE, &tight);
+    tight.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    append(name, std::string(2000, 'x'), true);
+    _exit(0);
+  };
+  EXPECT_EXIT(append_beyond_the_limit(), testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(folder.read("a.log"), "old\n");
+}
+
 // A link whose target is missing leads to a new file, which goes again unless it is kept.
 TEST_F(AppendedFiles, ThroughALinkToAMissingFileMakeItsTarget) {
   const std::string link = folder.path("link.log"), target = folder.path("target.log");

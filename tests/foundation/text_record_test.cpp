@@ -119,14 +119,14 @@ TEST(TextRecord, WritesDoublesAsPrintfDoes) {
   const std::pair<const char*, void (*)(FILE*, double)> writers[] = {
       {"%3.15f ", [](FILE* fp, double value) { file_write(fp, value, "\n"); }},
       {"%g", [](FILE* fp, double value) { file_write_general(fp, value, "\n"); }}};
-  for (const auto& [format, write] : writers) {
+  for (const auto& writer : writers) {
     std::string expected;
-    for (const double value : values) expected += formatted(format, value) + "\n";
+    for (const double value : values) expected += formatted(writer.first, value) + "\n";
     EXPECT_EQ(written_by([&](FILE* fp) {
-                for (const double value : values) write(fp, value);
+                for (const double value : values) writer.second(fp, value);
               }),
               expected)
-        << format;
+        << writer.first;
   }
 }
 

@@ -50,9 +50,10 @@ TEST(HostThreads, EachWithItsOwnHandlePredictWhatOneThreadDoes) {
     EXPECT_EQ(together[i], alone[i / rounds]) << problems[i / rounds].scenario << ", round " << i % rounds;
 }
 
-// Its threads make and free handles and ask for option lines, and it ends once each of them has made a few calls: so
-// the end meets calls at any of their steps, and threads that are about to call. Returns only by ending the process.
-bool end_while_threads_call(const Tsamples& data) {
+// Starts threads that make and free handles and ask for option lines, for as long as the process lives, and returns
+// once each of them has made a few calls: from then on the calls are at any of their steps, and some threads are about
+// to call.
+void keep_calling(const Tsamples& data) {
   constexpr unsigned threads = 6;
   std::atomic<unsigned> busy = threads;
   for (unsigned t = 0; t < threads; t++)
@@ -66,6 +67,11 @@ bool end_while_threads_call(const Tsamples& data) {
       }
     }).detach();
   while (busy > 0) std::this_thread::yield();
+}
+
+// Returns only by ending the process.
+bool end_while_threads_call(const Tsamples& data) {
+  keep_calling(data);
   std::exit(0);
 }
 
@@ -73,6 +79,19 @@ TEST(HostThreads, HostMayEndWhileItsThreadsCall) {
   const Tsamples data = samples_of(two_halves, 20);
   for (unsigned run = 0; run < 20; run++)
     ASSERT_TRUE(holds_within(60, [&] { return end_while_threads_call(data); })) << "run " << run;
+}
+
+// A child has only the thread that forked it, and inherits the turns as the other threads left them: taken, waited for,
+// or in the middle of being drawn or served. It does not call, but it must be able to end as a process does.
+TEST(HostThreads, ChildForkedWhileThreadsCallCanEnd) {
+  if (ADDRESS_SANITIZED) GTEST_SKIP() << forked_sanitizer;
+  const Tsamples data = samples_of(two_halves, 20);
+  EXPECT_TRUE(holds_within(60, [&] {
+    keep_calling(data);
+    for (unsigned child = 0; child < 8; child++)
+      if (!holds_within(10, []() -> bool { std::exit(0); })) return false;
+    return true;
+  }));
 }
 
 // The host cancels a thread that trains with a team, which prints and waits at barriers: points where a cancel may act.

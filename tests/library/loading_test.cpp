@@ -1,6 +1,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <typeinfo>
 
 #include "library/host.h"
@@ -29,6 +31,33 @@ TEST(Loading, UnloadingEndsLiveHandlesAndStartsAfresh) {
     EXPECT_EQ(dlclose(library), 0);
     ASSERT_EQ(dlopen(SHARED_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
   }
+}
+
+// A child forked while threads call unloads the library, whose calls it cannot wait for, and forks again: no handler of
+// the library runs any more.
+TEST(Loading, ChildForkedWhileThreadsCallUnloadsTheLibraryAndEnds) {
+  if (ADDRESS_SANITIZED) GTEST_SKIP() << forked_sanitizer;
+  const Tsamples data = samples_of(two_halves, 20);
+  void* library = dlopen(SHARED_LIBRARY, RTLD_NOW);
+  ASSERT_NE(library, nullptr) << dlerror();
+  const auto init = LOOK_UP(library, nimbar_svm_init);
+  const auto clean = LOOK_UP(library, nimbar_svm_clean);
+  const auto unloads_and_forks = [&] {
+    return dlclose(library) == 0 && dlopen(SHARED_LIBRARY, RTLD_NOW | RTLD_NOLOAD) == nullptr &&
+           holds_within(10, [] { return true; });
+  };
+  std::atomic<unsigned> calls = 0;
+  EXPECT_TRUE(holds_within(60, [&] {
+    for (unsigned t = 0; t < 4; t++)
+      std::thread([&] {
+        for (;; calls++) clean(init(data.coordinates.data(), data.size(), 2, data.labels.data()));
+      }).detach();
+    while (calls < 100) std::this_thread::yield();
+    for (unsigned child = 0; child < 20; child++)
+      if (!holds_within(10, unloads_and_forks)) return false;
+    return true;
+  }));
+  dlclose(library);
 }
 
 TEST(Loading, ProcessThatIsConfinedToOneProcessorTrainsOnIt) {

@@ -47,6 +47,10 @@ inline std::string threads_up_to(std::size_t most) {
   return std::to_string(std::min(most, allowed_processors().size()));
 }
 
+// The allocator of AddressSanitizer, and its leak check at the end, wait for locks that a child inherits from threads
+// it does not have.
+inline constexpr const char* forked_sanitizer = "AddressSanitizer cannot serve a child forked while threads allocate.";
+
 // Whether `check` holds, asked in a child process that is ended after `seconds`: a call that waits for ever cannot hold
 // up the tests. The child shares nothing with the test but what it inherits.
 template <class Tcheck>

@@ -101,26 +101,6 @@ TEST_F(SolutionFiles, FullFileRestoresModelConfigurationAndCallerData) {
   expect_same_model(other);
 }
 
-// Every partition kind with and without scaling, and every scenario.
-std::vector<Tsetup> setups_of_every_kind() {
-  const Tsamples wave_120 = samples_of(noisy_wave, 120), regions = samples_of(three_regions, 120),
-                 halves = samples_of(two_halves, 120);
-  std::vector<Tsetup> setups;
-  for (const char* voronoi : {"0", "1 30", "2 4", "3 0.3", "4 30", "5 30 0.5 120 1", "6 30"})
-    for (const char* scale : {"0", "1"}) setups.push_back({"LS", wave_120, voronoi, scale});
-  // Of the several weights or levels, one is selected.
-  const Tkeys second_weight = {{"WEIGHT_NUMBER", "2"}};
-  setups.insert(setups.end(), {{"MC", regions, "4 30", "1"},
-                               {"MC OvA_ls", regions, "4 30", "1"},
-                               {"MC OvA_ls", regions, "5 30 0.5 120 1", "1"},
-                               {"NPL 1 0.1", halves, "4 30", "1"},
-                               {"ROC", halves, "4 30", "1", second_weight},
-                               {"QT", wave_120, "4 30", "1", second_weight},
-                               {"EX", wave_120, "4 30", "1", second_weight},
-                               {"BS 2 3 60", halves, "4 30", "1"}});
-  return setups;
-}
-
 // Who writes the file: the flat functions, with or without bytes of the caller, or a selection from the files of a
 // training run, which adds no trailer.
 struct Twriter {
@@ -142,42 +122,6 @@ const Thost_edit host_edits[] = {{"as written", nullptr},
                                  {"Windows line ends, compressed", with_windows_line_ends, true},
                                  {"trailing blanks cut", with_trailing_blanks_cut},
                                  {"last line end cut", without_last_line_end}};
-
-// A model predicts as it did after a trip through either kind of file, whoever wrote it and whatever a host did to its
-// lines.
-TEST_F(SolutionFiles, EveryModelPredictsAsItWasAfterATripThroughAFileThatAHostChanged) {
-  for (const Tsetup& setup : setups_of_every_kind()) {
-    SCOPED_TRACE(setup.scenario + ", VORONOI " + setup.voronoi + ", SCALE " + setup.scale);
-    const Tmodel source(setup.data, setup.scenario);
-    source.set("NOTE", "kept as it is");
-    learn_as_from_files(source, setup);
-    const Trows expected = source.test(setup.data).predictions;
-    const Tscratch_folder run_folder;
-    ASSERT_TRUE(run_training(run_folder, source, setup.data, setup.scale == "1"));
-
-    for (const std::string type : {".sol", ".fsol"}) {
-      ASSERT_TRUE(run_selection(run_folder, source, "stages" + type));
-      for (const Twriter& writer : writers) {
-        const std::string content =
-            writer.flat ? store(source, "flat" + type, writer.bytes) : run_folder.read("stages" + type);
-        for (const Thost_edit& edit : host_edits) {
-          const std::string changed = edit.edit != nullptr ? edit.edit(content) : content;
-          ASSERT_TRUE(edit.edit == nullptr || changed != content) << edit.name;
-          const std::string name = "edited" + type + (edit.compressed ? ".gz" : "");
-          folder.write(name, edit.compressed ? compressed(changed) : changed);
-          const std::string trip = std::string(writer.name) + ", " + edit.name + ", " + type;
-          const std::unique_ptr<Tmodel> restored = restored_from(name, setup, writer.flat);
-          ASSERT_NE(restored, nullptr) << trip;
-          EXPECT_EQ(restored_data, writer.bytes) << trip;
-          if (writer.flat) {
-            EXPECT_EQ(restored->get("NOTE"), "kept as it is") << trip;
-          }
-          EXPECT_EQ(restored->test(setup.data).predictions, expected) << trip;
-        }
-      }
-    }
-  }
-}
 
 // The rows of which some value has other bits.
 unsigned rows_that_differ(const Trows& found, const Trows& expected) {
@@ -213,12 +157,14 @@ std::vector<Tsetup> setups_of_every_scenario_and_cell_kind() {
   return setups;
 }
 
-// Every value that a prediction is computed from comes back as the very same double, so a restored model gives the
-// bits of the model in memory, and no near tie of a vote goes the other way.
-TEST_F(SolutionFiles, RestoredModelPredictsBitForBitAsTheModelInMemory) {
+// Every value that a prediction is computed from comes back as the very same double, so a model restored from either
+// kind of file gives the bits of the model in memory, and no near tie of a vote goes the other way: whoever wrote the
+// file, and whatever a host did to its lines.
+TEST_F(SolutionFiles, EveryModelPredictsBitForBitAsItWasAfterATripThroughAFileThatAHostChanged) {
   for (const Tsetup& setup : setups_of_every_scenario_and_cell_kind()) {
     SCOPED_TRACE(setup.scenario + ", VORONOI " + setup.voronoi + ", SCALE " + setup.scale);
     const Tmodel source(setup.data, setup.scenario);
+    source.set("NOTE", "kept as it is");
     learn_as_from_files(source, setup);
     const Trows expected = source.test(setup.data).predictions;
     const Tscratch_folder run_folder;
@@ -226,13 +172,24 @@ TEST_F(SolutionFiles, RestoredModelPredictsBitForBitAsTheModelInMemory) {
 
     for (const std::string type : {".sol", ".fsol"}) {
       ASSERT_TRUE(run_selection(run_folder, source, "stages" + type));
-      folder.write("stages" + type, run_folder.read("stages" + type));
-      store(source, "flat" + type);
-      for (const std::string writer : {"flat", "stages"}) {
-        const std::unique_ptr<Tmodel> restored = restored_from(writer + type, setup, writer == "flat");
-        ASSERT_NE(restored, nullptr) << writer + type;
-        EXPECT_EQ(rows_that_differ(restored->test(setup.data).predictions, expected), 0u)
-            << writer + type << ", rows of " << expected.size();
+      for (const Twriter& writer : writers) {
+        const std::string content =
+            writer.flat ? store(source, "flat" + type, writer.bytes) : run_folder.read("stages" + type);
+        for (const Thost_edit& edit : host_edits) {
+          const std::string changed = edit.edit != nullptr ? edit.edit(content) : content;
+          ASSERT_TRUE(edit.edit == nullptr || changed != content) << edit.name;
+          const std::string name = "edited" + type + (edit.compressed ? ".gz" : "");
+          folder.write(name, edit.compressed ? compressed(changed) : changed);
+          const std::string trip = std::string(writer.name) + ", " + edit.name + ", " + type;
+          const std::unique_ptr<Tmodel> restored = restored_from(name, setup, writer.flat);
+          ASSERT_NE(restored, nullptr) << trip;
+          EXPECT_EQ(restored_data, writer.bytes) << trip;
+          if (writer.flat) {
+            EXPECT_EQ(restored->get("NOTE"), "kept as it is") << trip;
+          }
+          EXPECT_EQ(rows_that_differ(restored->test(setup.data).predictions, expected), 0u)
+              << trip << ", rows of " << expected.size();
+        }
       }
     }
   }

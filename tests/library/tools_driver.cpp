@@ -53,12 +53,12 @@ void run_test(Tsvm_manager& svm, int argc, char** argv) {
 
   Tsvm_full_test_info info;
   svm.load(data_of(parser.train_filename));
-  // The results take their place only if the summary log is about to take its own.
-  svm.test(data_of(parser.test_filename), parser.test_control, info, [&] {
-    Treplacing_file results(parser.result_filename);
+  // The results take their place together with the summary log.
+  Treplacing_file results(parser.result_filename);
+  const auto write_results = [&] {
     for (const double prediction : svm.get_predictions()) file_write_exact(results.get(), prediction, " ");
-    results.commit();
-  });
+  };
+  svm.test(data_of(parser.test_filename), parser.test_control, info, {.work = write_results, .outputs = {&results}});
 }
 
 // The library prints the reasons of its own errors.

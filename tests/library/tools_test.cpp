@@ -293,6 +293,15 @@ TEST(Tools, TestThatFailsLeavesItsResultsAsTheyWere) {
     EXPECT_NE(status_on_a_full_disk(folder, stage + "new_results", 1000, ended), 0);
     EXPECT_FALSE(std::filesystem::exists(folder.path("new_results")));
   }
+
+  // Here only the addition to the summary log finds the disk full, once the results for other samples are complete.
+  constexpr rlim_t limit = 100000;
+  ASSERT_LT(results.size(), limit);
+  folder.write("summary.log", std::string(limit - 10, 'x'));
+  folder.write("other.csv", csv_of(samples_of(three_regions, 200, 3)));
+  const std::string other = "test" + model.line(3) + " train.csv model.sol other.csv test.log results summary.log";
+  EXPECT_NE(status_on_a_full_disk(folder, other, limit, false), 0);
+  EXPECT_TRUE(folder.read("results") == results);
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "foundation/console.h"
 #include "support/datasets.h"
 #include "support/records.h"
 
@@ -39,6 +45,43 @@ TEST(Scaling, KeepsTheFactorsOfWideRangesInAFile) {
     read_text(text_of(scaling, true), [&](FILE* fp) { restored.read_from_file(fp, true); });
     EXPECT_NEAR(restored.apply(data)[1].coord(0), 1.0, 1e-12) << range;
     EXPECT_TRUE(restored.is_same_as(scaling)) << range;
+  }
+}
+
+// Files of earlier versions rounded the scaling to 15 decimals. Such a scaling stands for the one that it was made
+// from, and for no other.
+TEST(Scaling, IsTheSameAsItsRoundingToFifteenDecimalsAndNothingElse) {
+  const Tscaling scaling = Tscaling::onto_unit_cube(dataset_of({{0.1, 3}, {0.7, 10.3}}));
+  std::istringstream exact(text_of(scaling, true));
+  std::vector<double> values;
+  std::string word;
+  while (exact >> word)
+    if (word.find('.') != std::string::npos) values.push_back(std::stod(word));
+  ASSERT_EQ(values.size(), 4);
+
+  // With 15 decimals, or with the shortest digits of the very value.
+  const auto scaling_of = [](const std::vector<double>& four, bool rounded) {
+    const auto text = [&](double value) {
+      if (rounded) return formatted("%3.15f ", value);
+      std::array<char, 32> digits;
+      return std::string(digits.data(), std::to_chars(digits.begin(), digits.end(), value).ptr) + " ";
+    };
+    const std::string factors = "2\n" + text(four[0]) + text(four[1]) + "\n";
+    const std::string shifts = "2\n" + text(four[2]) + text(four[3]) + "\n";
+    Tscaling read;
+    read_text("1 \n" + factors + shifts, [&](FILE* fp) { read.read_from_file(fp, true); });
+    return read;
+  };
+  const Tscaling rounded = scaling_of(values, true);
+  EXPECT_TRUE(rounded.is_same_as(scaling));
+  EXPECT_FALSE(scaling.is_same_as(rounded));
+  EXPECT_FALSE(rounded.is_same_as(Tscaling::onto_unit_cube(dataset_of({{0.1, 3}, {0.7, 10.4}}))));
+  // By one step away from its rounding, which an earlier file would have held.
+  for (unsigned k = 0; k < values.size(); k++) {
+    std::vector<double> moved = values;
+    const double rounding = std::stod(formatted("%.15f", values[k]));
+    moved[k] = std::nextafter(values[k], rounding > values[k] ? -10.0 : 10.0);
+    EXPECT_FALSE(scaling_of(moved, false).is_same_as(scaling)) << k;
   }
 }
 

@@ -172,10 +172,10 @@ void exit_on_file_error(int code, FILE* fp) {
   exit_on_file_error(code, get_filename_of_fp(fp));
 }
 
-void refuse_file_content(FILE* fp, const std::source_location& place) {
+void refuse_file_content(FILE* fp, const char* function, unsigned line) {
   // A stream from a pipe has no position.
   const long offset = fp == nullptr ? -1 : std::ftell(fp);
-  flush_info(3, "\nThe reader %s, at line %u of its source, refused the file", place.function_name(), place.line());
+  flush_info(3, "\nThe reader %s, at line %u of its source, refused the file", function, line);
   if (offset >= 0) flush_info(3, " after byte %ld", offset);
   flush_info(3, ".");
   openfiles.note_error(fp);
@@ -223,7 +223,7 @@ void Treplacing_file::take_place() {
   temporary.reset();
 }
 
-void commit_together(std::initializer_list<Treplacing_file*> files) {
+void commit_together(const std::vector<Treplacing_file*>& files) {
   for (Treplacing_file* file : files)
     if (file != nullptr) file->complete();
   const Tending_signals_held held;

@@ -6,10 +6,9 @@
 #include <sys/types.h>
 
 #include <cstdio>
-#include <initializer_list>
 #include <memory>
-#include <source_location>
 #include <string>
+#include <vector>
 
 #include "foundation/operating_system.h"
 
@@ -38,12 +37,12 @@ void exit_on_file_error(int code, FILE* fp);
 
 // Raises the corrupted-file error. At the display level of file details, it first says which reader refused the file,
 // and how far the stream had come.
-[[noreturn]] void refuse_file_content(FILE* fp, const std::source_location& place);
+[[noreturn]] void refuse_file_content(FILE* fp, const char* function, unsigned line);
 
-// For readers: a corrupted file unless what was read is `sound`.
-inline void check_file_content(bool sound, FILE* fp,
-                               const std::source_location& place = std::source_location::current()) {
-  if (!sound) refuse_file_content(fp, place);
+// For readers: a corrupted file unless what was read is `sound`. The place is that of the call.
+inline void check_file_content(bool sound, FILE* fp, const char* function = __builtin_FUNCTION(),
+                               unsigned line = __builtin_LINE()) {
+  if (!sound) refuse_file_content(fp, function, line);
 }
 
 // Owns an open stream. Work on a file ends with `close`, which reports what only shows at the end; the destructor is
@@ -82,7 +81,7 @@ class Treplacing_file {
   void commit();
 
  private:
-  friend void commit_together(std::initializer_list<Treplacing_file*> files);
+  friend void commit_together(const std::vector<Treplacing_file*>& files);
   // Closes the stream and brings the file to the disk. Raises an IO error if what was written is not all there.
   void complete();
   void take_place();
@@ -95,7 +94,7 @@ class Treplacing_file {
 // Puts the files in place, none before all of them are complete. The signals that ask a process to end wait
 // meanwhile, so that a run ended by one leaves the files that belong together all old or all new. Null entries are
 // passed over.
-void commit_together(std::initializer_list<Treplacing_file*> files);
+void commit_together(const std::vector<Treplacing_file*>& files);
 
 // Raises the error that opening the file for writing would raise, and changes nothing. Pipes and devices pass
 // unopened, since opening one may wait.

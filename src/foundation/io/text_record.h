@@ -50,6 +50,8 @@ struct Tnumber_form {
 
 // Whether 15 decimals give back the very same double.
 bool survives_15_decimals(double value);
+// The double that a reader gets back from the 15 decimals of a record.
+double as_15_decimals(double value);
 
 // For values that must come back as the very same double: those that 15 decimals would change have all their digits,
 // the others their 15 decimals. So its reader takes whatever the forms with fewer digits wrote, as the same values.

@@ -7,11 +7,16 @@
 #include <mutex>
 #include <new>
 
+#include "foundation/operating_system.h"
+
 namespace nimbar {
 
 namespace {
 
-// A ticket lock: each call draws the next ticket and waits until it is served.
+// A ticket lock: each call draws the next ticket and waits until it is served. Apart from the waits, everything here is
+// touched with the mutex held, the wakes too: so a fork, which holds the mutex, leaves the child a whole lock. The
+// child keeps the tickets that the threads it lacks have drawn, and a call of its own would wait for them for ever. But
+// where every ticket has been served, no thread was in a call or waiting for one, and the child is free to call.
 struct Tturns {
   std::mutex mutex;
   std::condition_variable served_changed;
@@ -29,6 +34,14 @@ Tturns& turns() {
 }
 
 constinit thread_local bool holds_turn = false;
+
+void hold_turns_across_fork() { turns().mutex.lock(); }
+void release_turns_after_fork() { turns().mutex.unlock(); }
+
+// Runs when the library is loaded, before any thread can call it.
+[[gnu::constructor]] void make_turns_whole_in_children() {
+  run_around_forks(hold_turns_across_fork, release_turns_after_fork);
+}
 
 }  // namespace
 
@@ -53,10 +66,8 @@ Tcall_lock::~Tcall_lock() {
   if (!outermost) return;
   holds_turn = false;
   Tturns& turns = nimbar::turns();
-  {
-    const std::lock_guard lock(turns.mutex);
-    turns.served++;
-  }
+  const std::lock_guard lock(turns.mutex);
+  turns.served++;
   turns.served_changed.notify_all();
 }
 

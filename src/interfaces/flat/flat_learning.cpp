@@ -126,8 +126,10 @@ Tresult_block run_training(int handle, const Tcall& call) {
 
   Tsvm_full_train_info info;
   Tresult_block rows;
-  svm.train(control, info, [&] { rows = block_of_grids(svm); });
-  info.train_val_info.display(DISPLAY_TIMES, 1);
+  svm.train(control, info, {.work = [&] {
+              info.train_val_info.display(DISPLAY_TIMES, 1);
+              rows = block_of_grids(svm);
+            }});
   flush_info(1, "\n");
   return rows;
 }
@@ -144,7 +146,8 @@ Tresult_block run_selection(int handle, const Tcall& call) {
   Tsvm_full_train_info info;
   select_from_memory(parser.select_control, *getConfig(handle));
   Tresult_block rows;
-  svm.select(parser.select_control, info, [&] { rows = block_of_selection(svm, parser.select_control.weight_number); });
+  svm.select(parser.select_control, info,
+             {.work = [&] { rows = block_of_selection(svm, parser.select_control.weight_number); }});
   flush_info(1, "\n");
   return rows;
 }
@@ -173,10 +176,10 @@ Tresult_block run_test(int handle, const Tcall& call, const Ttest_data& data, do
   Tsvm_full_test_info info;
   Tresult_block predictions;
   Tresult_block errors_of_slots;
-  svm.test(test_set, parser.test_control, info, [&] {
-    predictions = block_of(svm.get_predictions(), test_set.size());
-    errors_of_slots = block_of_errors(info.test_errors);
-  });
+  svm.test(test_set, parser.test_control, info, {.work = [&] {
+             predictions = block_of(svm.get_predictions(), test_set.size());
+             errors_of_slots = block_of_errors(info.test_errors);
+           }});
   display_errors(info, parser.test_control.vote_control);
   flush_info(1, "\n");
   *errors = errors_of_slots.release();

@@ -27,7 +27,7 @@ Thandles& handles() {
 // Runs when the library is unloaded and when the process ends, after the exit handlers of the host, which may own
 // handles. If no call runs or waits, it frees the models, their configurations and all other shared state, and keeps
 // the turn: a thread that calls later waits until the process has gone. Otherwise the calls go on, and the memory goes
-// with the process.
+// with the process. So too in a child that was forked while a call ran or waited: the state is as the call left it.
 [[gnu::destructor]] void free_shared_state_at_the_end() {
   if (!Tcall_lock::take_for_good()) return;
   handles().cookies.clear();
