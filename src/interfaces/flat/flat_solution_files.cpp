@@ -53,16 +53,17 @@ int read_solution(int handle, const std::string& filename, std::size_t* length, 
     flush_info(1, "Will now read data from solution into SVM that already has data...\n");
   std::optional<Tconfig> config;
   if (trailer) config.emplace(std::move(trailer->configuration));
-  // A new object is seen only once it has a handle.
-  const bool is_new = new_svm != nullptr;
-  if (is_new) {
-    svm.adopt_solution(std::move(solution));
-    handle = register_SVM(std::move(new_svm), " (created for reading)");
-  }
-  Tconfig* const configuration = config ? getConfig(handle) : nullptr;
   static_assert(std::is_nothrow_move_assignable_v<Tconfig>);
-  if (!is_new) svm.adopt_solution(std::move(solution));
-  if (configuration != nullptr) *configuration = std::move(*config);
+  if (new_svm) {
+    // A new object is seen only once it has a handle.
+    new_svm->adopt_solution(std::move(solution));
+    handle = register_SVM(std::move(new_svm), " (created for reading)");
+    if (config) *getConfig(handle) = std::move(*config);
+  } else {
+    Tconfig* const configuration = config ? getConfig(handle) : nullptr;
+    svm.adopt_solution(std::move(solution));
+    if (configuration != nullptr) *configuration = std::move(*config);
+  }
 
   if (length != nullptr) *length = caller_length;
   if (data != nullptr) *data = caller_data.release();
