@@ -276,6 +276,32 @@ TEST(Tools, TrainingThatFailsOrIsEndedLeavesItsFilesAsTheyWere) {
     }
 }
 
+// A selection that is ended on the way leaves its select log, its solution file and its summary log all as they were,
+// or all with its additions, whole.
+TEST(Tools, SelectionThatIsEndedLeavesItsFilesAllOldOrAllNew) {
+  const Tsamples training = samples_of(two_halves, 200);
+  const Tmodel model(training, "MC", {});
+  const Tscratch_folder folder;
+  ASSERT_TRUE(run_training(folder, model, training));
+  const std::string stage =
+      "select" + model.line(2) + " train.csv train.log select.log model.sol summary.log >/dev/null";
+  ASSERT_TRUE(run_tool(folder, stage));
+
+  for (const char* signal : {"INT", "TERM"})
+    for (unsigned thousandths = 1; thousandths <= 40; thousandths += 3) {
+      const std::string delay = "-s " + std::string(signal) + " 0." + std::to_string(1000 + thousandths).substr(1);
+      SCOPED_TRACE(delay);
+      const std::string log = folder.read("select.log"), solution = folder.read("model.sol"),
+                        summary = folder.read("summary.log");
+      if (tool_status(folder, stage, delay) == 0) continue;
+      const bool has_added = folder.read("select.log") != log;
+      EXPECT_EQ(folder.read("model.sol") != solution, has_added);
+      EXPECT_EQ(folder.read("summary.log") != summary, has_added);
+      const std::string test = "test" + model.line(3) + " train.csv model.sol train.csv test.log results >/dev/null";
+      EXPECT_TRUE(!has_added || run_tool(folder, test));
+    }
+}
+
 // The results take their places only with those of the summary log.
 TEST(Tools, TestThatFailsLeavesItsResultsAsTheyWere) {
   const Tsamples training = samples_of(three_regions, 90), test_set = samples_of(three_regions, 200, 2);
