@@ -243,6 +243,20 @@ TEST_F(ReplacedFiles, ChangeOnlyOnCommit) {
   EXPECT_EQ(entries_in(folder.path()), 1);
 }
 
+// The name of the second file has become a folder since it was opened.
+TEST_F(ReplacedFiles, ThatTakeTheirPlacesTogetherGiveThemBackIfOneCannot) {
+  const std::string first = folder.write("a.sol", "old"), second = folder.path("b.sol"), third = folder.path("c.sol");
+  {
+    Treplacing_file a(first), b(second), c(third);
+    for (const Treplacing_file* file : {&a, &b, &c}) file_write_bytes(file->get(), "new");
+    fs::create_directory(second);
+    EXPECT_EQ(error_of([&] { commit_together({&a, &b, &c}); }), "File '" + second + "' cannot be written.");
+  }
+  EXPECT_EQ(folder.read("a.sol"), "old");
+  EXPECT_TRUE(fs::is_directory(second));
+  EXPECT_EQ(entries_in(folder.path()), 2);
+}
+
 // Writes fail once a file would grow beyond 1000 bytes.
 template <class Twrite>
 std::string error_of_tight_write(Twrite write) {

@@ -219,16 +219,33 @@ void Treplacing_file::complete() {
 }
 
 void Treplacing_file::take_place() {
-  if (temporary && !temporary->replace_target()) exit_on_write_error(name);
-  temporary.reset();
+  if (!temporary) return;
+  temporary->keep_target();
+  if (!temporary->replace_target()) exit_on_write_error(name);
+}
+
+void Treplacing_file::put_back() noexcept {
+  if (temporary) temporary->restore_target();
 }
 
 void commit_together(const std::vector<Treplacing_file*>& files) {
   for (Treplacing_file* file : files)
     if (file != nullptr) file->complete();
   const Tending_signals_held held;
+  std::vector<Treplacing_file*> placed;
+  placed.reserve(files.size());
+  try {
+    for (Treplacing_file* file : files) {
+      if (file == nullptr) continue;
+      file->take_place();
+      placed.push_back(file);
+    }
+  } catch (...) {
+    for (Treplacing_file* file : placed) file->put_back();
+    throw;
+  }
   for (Treplacing_file* file : files)
-    if (file != nullptr) file->take_place();
+    if (file != nullptr) file->temporary.reset();
 }
 
 void check_can_write(const std::string& filename) {

@@ -84,16 +84,19 @@ class Treplacing_file {
   friend void commit_together(const std::vector<Treplacing_file*>& files);
   // Closes the stream and brings the file to the disk. Raises an IO error if what was written is not all there.
   void complete();
+  // Takes the place of the old file, which `put_back` can bring back.
   void take_place();
+  void put_back() noexcept;
 
   std::string name;
   std::unique_ptr<Ttemporary_file> temporary;
   FILE* fp = nullptr;
 };
 
-// Puts the files in place, none before all of them are complete. The signals that ask a process to end wait
-// meanwhile, so that a run ended by one leaves the files that belong together all old or all new. Null entries are
-// passed over.
+// Puts the files in place, none before all of them are complete. If one cannot take its place, those before it give
+// theirs back, as far as the file system lets the old files be kept under names of their own meanwhile. The signals
+// that ask a process to end wait meanwhile, so that a run ended by one leaves the files that belong together all old or
+// all new. Null entries are passed over.
 void commit_together(const std::vector<Treplacing_file*>& files);
 
 // Raises the error that opening the file for writing would raise, and changes nothing. Pipes and devices pass

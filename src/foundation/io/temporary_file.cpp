@@ -56,19 +56,17 @@ bool copy_all(const Tdescriptor& from, const Tdescriptor& to) {
 Ttemporary_file::Ttemporary_file(const std::filesystem::path& filename) : target(behind_links(filename)) {}
 
 Ttemporary_file::~Ttemporary_file() {
-  if (!name.empty()) unlink(name.c_str());
+  for (const std::filesystem::path* path : {&name, &kept_target})
+    if (!path->empty()) unlink(path->c_str());
 }
 
 template <class Tcreate>
-bool Ttemporary_file::take_free_name(Tcreate create_as) {
+std::filesystem::path Ttemporary_file::free_name(Tcreate create_as) const {
   const std::string stem = ".nimbar-" + std::to_string(getpid()) + "-";
   for (unsigned attempt = 0;; attempt++) {
     std::filesystem::path candidate = target.parent_path() / (stem + std::to_string(attempt));
-    if (create_as(candidate.c_str())) {
-      name = std::move(candidate);
-      return true;
-    }
-    if (errno != EEXIST) return false;
+    if (create_as(candidate.c_str())) return candidate;
+    if (errno != EEXIST) return {};
   }
 }
 
@@ -76,10 +74,11 @@ bool Ttemporary_file::create(mode_t permissions) {
   file = Tdescriptor(::open((target.parent_path() / ".").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
   if (file && access(path_of(file).c_str(), F_OK) == 0) return true;
 
-  return take_free_name([&](const char* candidate) {
+  name = free_name([&](const char* candidate) {
     file = Tdescriptor(::open(candidate, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, permissions));
     return static_cast<bool>(file);
   });
+  return !name.empty();
 }
 
 FILE* Ttemporary_file::open(bool with_old_content) {
@@ -99,13 +98,29 @@ bool Ttemporary_file::complete() {
   const auto link_as = [&](const char* candidate) {
     return linkat(AT_FDCWD, nameless.c_str(), AT_FDCWD, candidate, AT_SYMLINK_FOLLOW) == 0;
   };
-  return fsync(file.get()) == 0 && (!name.empty() || take_free_name(link_as));
+  if (fsync(file.get()) != 0) return false;
+  if (name.empty()) name = free_name(link_as);
+  return !name.empty();
+}
+
+void Ttemporary_file::keep_target() {
+  struct stat status = {};
+  had_target = stat(target.c_str(), &status) == 0;
+  if (had_target) kept_target = free_name([&](const char* candidate) { return link(target.c_str(), candidate) == 0; });
 }
 
 bool Ttemporary_file::replace_target() {
   if (name.empty() || std::rename(name.c_str(), target.c_str()) != 0) return false;
   name.clear();
   return true;
+}
+
+void Ttemporary_file::restore_target() noexcept {
+  if (!had_target) {
+    unlink(target.c_str());
+  } else if (!kept_target.empty() && std::rename(kept_target.c_str(), target.c_str()) == 0) {
+    kept_target.clear();
+  }
 }
 
 }  // namespace nimbar

@@ -22,17 +22,26 @@ class Ttemporary_file {
   FILE* open(bool with_old_content = false);
   // Brings the content to the disk, and gives the file a name if it has none. False if that fails.
   bool complete();
+  // Keeps the target under a name of its own, where the file system allows, so that `restore_target` can bring it
+  // back once it has been replaced.
+  void keep_target();
   // Takes the target's place in one step. False if the target is still as it was.
   bool replace_target();
+  // Puts back what stood under the target's name before it was replaced: the kept file, or none.
+  void restore_target() noexcept;
 
  private:
   bool create(mode_t permissions);
+  // The first name beside the target that `create_as` succeeds with; empty if it fails for another reason than that
+  // the name is taken.
   template <class Tcreate>
-  bool take_free_name(Tcreate create_as);
+  std::filesystem::path free_name(Tcreate create_as) const;
 
   std::filesystem::path target;
   std::filesystem::path name;  // empty while there is none
   Tdescriptor file;
+  bool had_target = false;
+  std::filesystem::path kept_target;  // empty while there is none
 };
 
 }  // namespace nimbar
