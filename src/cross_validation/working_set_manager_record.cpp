@@ -230,20 +230,20 @@ void Tworking_set_manager::attach_to_dataset(Ttask& task) const {
 // For the files of earlier versions, which rounded the radii to 15 decimals, all but those below `tiny_in_record`. The
 // radius of a region is the distance of its farthest sample; one rounded down leaves that sample outside, and a test
 // sample on the rim then goes to another cell. So the radius is computed again from the samples within a rounding of
-// it. A radius that a file keeps with every digit comes back as it was, since the farthest sample gives back its very
-// bits, but for one case: a sample that lies outside every region, and so belongs to the region of the nearest centre,
-// lies beyond that region's radius by no more than a rounding, and the radius grows to hold it.
+// it. A radius that some sample gives back with its very bits was kept with every digit, and stays.
 void Tworking_set_manager::restore_region_radii(Ttask& task) const {
   constexpr double rounding = 1e-14;
   for (unsigned region = 0; region < task.cells.size(); region++) {
     const double stored = task.squared_radii[region];
     if (stored < tiny_in_record) continue;
     double rim = -1.0;
+    bool is_exact = false;
     for (const unsigned member : task.cells[region]) {
       const double distance = squared_distance((*dataset)[member], (*dataset)[task.cover[region]]);
+      is_exact = is_exact || distance == stored;
       if (std::abs(distance - stored) <= rounding) rim = std::max(rim, distance);
     }
-    if (rim >= 0.0) task.squared_radii[region] = rim;
+    if (rim >= 0.0 && !is_exact) task.squared_radii[region] = rim;
   }
 }
 

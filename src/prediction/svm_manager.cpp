@@ -42,11 +42,15 @@ void Tsvm_manager::replace_data(Ttraining_data new_data) {
 }
 
 void Tsvm_manager::take_data(Ttraining_data&& new_data, Tstored_solution::Tnew_data&& prepared) noexcept {
-  run_info.number_of_labels = prepared.number_of_labels;
+  describe_data(run_info, new_data, prepared.number_of_labels);
   static_cast<Tsvm_training_run&>(*this) = std::move(prepared.untrained);
   data = std::move(new_data);
-  run_info.data_dim = dim();
-  run_info.training_set_size = size();
+}
+
+void Tsvm_manager::describe_data(Tfull_run_info& run_info, const Ttraining_data& data, unsigned labels) noexcept {
+  run_info.number_of_labels = labels;
+  run_info.data_dim = data.dim();
+  run_info.training_set_size = data.samples().size();
 }
 
 const Tworking_set_manager& Tsvm_manager::get_working_set_manager() const {

@@ -107,7 +107,9 @@ static_assert(std::is_nothrow_move_assignable_v<Tsvm_model_basis> && std::is_not
 
 // For a caller that makes results of its own from a run of a model: `work` runs once the run has succeeded, before the
 // run's outputs take their places, and its failure fails the run. The files of `outputs`, which it writes, take their
-// places together with those of the run.
+// places together with those of the run. It sees the object with what the run has made for it: the grids of a training
+// run, the selected records of a selection, the predictions of a test; the decision functions that a selection keeps
+// are not in place yet.
 struct Tlast_step {
   std::function<void()> work{};
   std::vector<Treplacing_file*> outputs{};
@@ -211,6 +213,7 @@ class Tsvm_manager : private Tsvm_model {
 
   void replace_data(Ttraining_data new_data);
   void take_data(Ttraining_data&& new_data, Tstored_solution::Tnew_data&& prepared) noexcept;
+  static void describe_data(Tfull_run_info& run_info, const Ttraining_data& data, unsigned labels) noexcept;
 
   // Training, and the walk over the cells that a selection shares with it.
   void train_aside(const Ttrain_control& control, Tsvm_full_train_info& info, double start,

@@ -109,7 +109,8 @@ void Tsvm_manager::check_selection(const Tselect_control& control) const {
   }
   if (!control.sol_filename.empty()) check_solution_filename(control.sol_filename);
   // Rather than after the work of every cell.
-  for (const std::string* log : {&control.log_select_filename, &control.summary_log_filename}) check_can_write(*log);
+  for (const std::string* log : {&control.log_select_filename, &control.summary_log_filename})
+    check_can_write(*log, Treplacing_file::appending);
 }
 
 // Opening a pipe or a device would wait for whoever is at its other end.

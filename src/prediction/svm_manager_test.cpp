@@ -79,11 +79,7 @@ void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, 
   test_info.full_test_time = info.full_time = wall_time() - start;
 
   Tfull_run_info new_run_info = run_info;
-  if (stored && stored->new_data) {
-    new_run_info.number_of_labels = stored->new_data->number_of_labels;
-    new_run_info.data_dim = model_data.dim();
-    new_run_info.training_set_size = model_data.samples().size();
-  }
+  if (stored && stored->new_data) describe_data(new_run_info, model_data, stored->new_data->number_of_labels);
   new_run_info.test_set_size = test_set.size();
   record_test(new_run_info, test_info, info);
   test_info.display(DISPLAY_DETAILED, 2);

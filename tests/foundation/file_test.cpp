@@ -49,10 +49,10 @@ void replace(const std::string& filename, const std::string& content) {
   file.commit();
 }
 
-void append(const std::string& filename, const std::string& content, bool keep) {
+void append(const std::string& filename, const std::string& content, bool committed) {
   Treplacing_file file(filename, Treplacing_file::appending);
   file_write_bytes(file.get(), content);
-  if (keep) file.commit();
+  if (committed) file.commit();
 }
 
 class Tignored_signal {
@@ -257,6 +257,21 @@ TEST_F(ReplacedFiles, ThatTakeTheirPlacesTogetherGiveThemBackIfOneCannot) {
   EXPECT_EQ(entries_in(folder.path()), 2);
 }
 
+// Both additions would be made to copies of the old file, and the one that took its place last would stay alone.
+TEST_F(AppendedFiles, ThatTakeTheirPlacesTogetherMustHaveNamesOfTheirOwn) {
+  const std::string name = folder.write("a.log", "old\n");
+  {
+    Treplacing_file first(name, Treplacing_file::appending), second(name, Treplacing_file::appending);
+    for (const Treplacing_file* file : {&first, &second}) file_write_bytes(file->get(), "new\n");
+    EXPECT_EQ(error_of([&] {
+                commit_together({&first, &second});
+              }),
+              "File '" + name + "' is named for two outputs of one run.");
+  }
+  EXPECT_EQ(folder.read("a.log"), "old\n");
+  EXPECT_EQ(entries_in(folder.path()), 1);
+}
+
 // Writes fail once a file would grow beyond 1000 bytes.
 template <class Twrite>
 std::string error_of_tight_write(Twrite write) {
@@ -305,7 +320,7 @@ TEST_F(ReplacedFiles, MustBeWritable) {
   ASSERT_TRUE(!was_root || seteuid(0) == 0);
 }
 
-TEST_F(AppendedFiles, GrowOnlyIfKept) {
+TEST_F(AppendedFiles, ChangeOnlyOnCommit) {
   const std::string old = folder.write("a.log", "old\n"), fresh = folder.path("b.log");
   for (const std::string& name : {old, fresh}) append(name, long_text(), false);
   EXPECT_EQ(folder.read("a.log"), "old\n");
@@ -332,7 +347,7 @@ TEST_F(AppendedFiles, StayAsTheyWereWhenTheProcessIsKilledMidway) {
   EXPECT_EQ(folder.read("a.log"), "old\n");
 }
 
-// A link whose target is missing leads to a new file, which goes again unless it is kept.
+// A link whose target is missing leads to a new file, which is made only on commit.
 TEST_F(AppendedFiles, ThroughALinkToAMissingFileMakeItsTarget) {
   const std::string link = folder.path("link.log"), target = folder.path("target.log");
   fs::create_symlink(target, link);
@@ -343,7 +358,7 @@ TEST_F(AppendedFiles, ThroughALinkToAMissingFileMakeItsTarget) {
   EXPECT_EQ(folder.read("target.log"), "new\n");
 }
 
-TEST_F(AppendedFiles, TakeBackAWriteThatFailsMidway) {
+TEST_F(AppendedFiles, StayAsTheyWereWhenAWriteFailsMidway) {
   const std::string name = folder.write("a.log", "old\n");
   const std::string error = error_of_tight_write([&] { append(name, std::string(2000, 'x'), true); });
   EXPECT_EQ(error, "File '" + name + "' cannot be written.");

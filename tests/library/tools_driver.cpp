@@ -65,7 +65,7 @@ void run_test(Tsvm_manager& svm, int argc, char** argv) {
 int failure(int error_type, const char* reason) {
   try {
     flush_exit(error_type, "%s", reason);
-  } catch (const std::string&) {
+  } catch (...) {  // also when memory is still short
   }
   return EXIT_FAILURE;
 }

@@ -271,6 +271,9 @@ TEST(Tools, TrainingThatFailsOrIsEndedLeavesItsFilesAsTheyWere) {
       if (tool_status(folder, stage + files, delay) == 0) continue;
       const std::vector<std::string> found = contents();
       if (found == old) continue;
+      // The times in both make every run write them anew.
+      EXPECT_TRUE(found[1] != old[1]);
+      EXPECT_TRUE(found[2] != old[2]);
       EXPECT_EQ(line_count(found[2]), line_count(old[2]));
       EXPECT_TRUE(run_tool(folder, "select" + model.line(2) + " train.csv train.log select.log model.sol >/dev/null"));
     }

@@ -7,8 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -72,7 +74,12 @@ Tregistry& openfiles = lasting(new Tregistry);
 
 FILE* registered(FILE* fp, const std::string& filename, Taccess access) {
   if (fp == nullptr) flush_exit(ERROR_IO, "File '%s' cannot be opened.", filename.c_str());
-  openfiles.add(fp, {filename, access});
+  try {
+    openfiles.add(fp, {filename, access});
+  } catch (...) {
+    std::fclose(fp);
+    throw;
+  }
   return fp;
 }
 
@@ -229,6 +236,15 @@ void Treplacing_file::put_back() noexcept {
 }
 
 void commit_together(const std::vector<Treplacing_file*>& files) {
+  // Each would take the place of the old file, and only the last addition would stay.
+  std::set<std::filesystem::path> targets;
+  for (const Treplacing_file* file : files) {
+    if (file == nullptr || !file->temporary) continue;
+    std::error_code unresolved;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(file->temporary->target_path(), unresolved);
+    if (!targets.insert(unresolved ? file->temporary->target_path() : target).second)
+      flush_exit(ERROR_IO, "File '%s' is named for two outputs of one run.", file->name.c_str());
+  }
   for (Treplacing_file* file : files)
     if (file != nullptr) file->complete();
   const Tending_signals_held held;
@@ -242,17 +258,20 @@ void commit_together(const std::vector<Treplacing_file*>& files) {
     }
   } catch (...) {
     for (Treplacing_file* file : placed) file->put_back();
+    // While the signals still wait: the temporary files and the old ones kept beside them go.
+    for (Treplacing_file* file : files)
+      if (file != nullptr) file->temporary.reset();
     throw;
   }
   for (Treplacing_file* file : files)
     if (file != nullptr) file->temporary.reset();
 }
 
-void check_can_write(const std::string& filename) {
+void check_can_write(const std::string& filename, Treplacing_file::Tstart start) {
   struct stat status = {};
   const bool is_there = !filename.empty() && stat(filename.c_str(), &status) == 0;
   if (filename.empty() || (is_there && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))) return;
-  const Treplacing_file probe(filename);
+  const Treplacing_file probe(filename, start);
 }
 
 }  // namespace nimbar

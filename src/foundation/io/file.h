@@ -93,14 +93,14 @@ class Treplacing_file {
   FILE* fp = nullptr;
 };
 
-// Puts the files in place, none before all of them are complete. If one cannot take its place, those before it give
-// theirs back, as far as the file system lets the old files be kept under names of their own meanwhile. The signals
-// that ask a process to end wait meanwhile, so that a run ended by one leaves the files that belong together all old or
-// all new. Null entries are passed over.
+// Puts the files in place, none before all of them are complete, and none if two of them have one name. If one cannot
+// take its place, those before it give theirs back, as far as the file system lets the old files be kept under names of
+// their own meanwhile. The signals that ask a process to end wait meanwhile, so that a run ended by one leaves the
+// files that belong together all old or all new. Null entries are passed over.
 void commit_together(const std::vector<Treplacing_file*>& files);
 
-// Raises the error that opening the file for writing would raise, and changes nothing. Pipes and devices pass
-// unopened, since opening one may wait.
-void check_can_write(const std::string& filename);
+// Raises the error that opening the file for writing or appending would raise, and changes nothing. Pipes and devices
+// pass unopened, since opening one may wait.
+void check_can_write(const std::string& filename, Treplacing_file::Tstart start = Treplacing_file::afresh);
 
 }  // namespace nimbar

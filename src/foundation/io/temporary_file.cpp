@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace nimbar {
 
@@ -37,7 +37,7 @@ void inherit_access(const Tdescriptor& file, const struct stat& old) {
 // From the start of `from` to its end, and from where `to` stands on.
 bool copy_all(const Tdescriptor& from, const Tdescriptor& to) {
   if (!from) return false;
-  std::array<char, 1 << 16> buffer;
+  std::vector<char> buffer(1 << 16);
   for (;;) {
     const ssize_t got = read(from.get(), buffer.data(), buffer.size());
     if (got == 0) return true;
@@ -93,15 +93,7 @@ FILE* Ttemporary_file::open(bool with_old_content) {
   return Tdescriptor(fcntl(file.get(), F_DUPFD_CLOEXEC, 0)).into_stream("w");
 }
 
-bool Ttemporary_file::complete() {
-  const std::string nameless = path_of(file);
-  const auto link_as = [&](const char* candidate) {
-    return linkat(AT_FDCWD, nameless.c_str(), AT_FDCWD, candidate, AT_SYMLINK_FOLLOW) == 0;
-  };
-  if (fsync(file.get()) != 0) return false;
-  if (name.empty()) name = free_name(link_as);
-  return !name.empty();
-}
+bool Ttemporary_file::complete() { return fsync(file.get()) == 0; }
 
 void Ttemporary_file::keep_target() {
   struct stat status = {};
@@ -110,6 +102,11 @@ void Ttemporary_file::keep_target() {
 }
 
 bool Ttemporary_file::replace_target() {
+  const std::string nameless = path_of(file);
+  const auto link_as = [&](const char* candidate) {
+    return linkat(AT_FDCWD, nameless.c_str(), AT_FDCWD, candidate, AT_SYMLINK_FOLLOW) == 0;
+  };
+  if (name.empty()) name = free_name(link_as);
   if (name.empty() || std::rename(name.c_str(), target.c_str()) != 0) return false;
   name.clear();
   return true;

@@ -8,8 +8,8 @@
 namespace nimbar {
 
 // The successor of a regular file, which need not exist yet. It lies in the same folder and has the same permissions.
-// Where the file system allows, it has no name until it is complete, so that even a killed process leaves nothing
-// behind.
+// Where the file system allows, it has no name until just before it takes the target's place, so that a process that is
+// killed before leaves nothing behind.
 class Ttemporary_file {
  public:
   explicit Ttemporary_file(const std::filesystem::path& filename);  // follows symbolic links
@@ -17,10 +17,12 @@ class Ttemporary_file {
   Ttemporary_file(const Ttemporary_file&) = delete;
   Ttemporary_file& operator=(const Ttemporary_file&) = delete;
 
+  const std::filesystem::path& target_path() const { return target; }
+
   // A stream for the caller to write and close, which starts with the target's content if that is asked for. Null if
   // the user may not write the target or its folder, or the content cannot be copied.
   FILE* open(bool with_old_content = false);
-  // Brings the content to the disk, and gives the file a name if it has none. False if that fails.
+  // Brings the content to the disk. False if that fails.
   bool complete();
   // Keeps the target under a name of its own, where the file system allows, so that `restore_target` can bring it
   // back once it has been replaced.

@@ -194,17 +194,17 @@ bool read_plain_decimal(FILE* fp, double& value) {
 
 }  // namespace
 
-// From 8 on, doubles lie further apart than a unit of the 15th decimal, so that its text names each of them.
 double as_15_decimals(double value) {
   if (!std::isfinite(value)) return value;
   if (std::abs(value) < smallest_in_record) return 0.0;
-  std::array<char, 400> text;  // the longest fixed form of a double
-  const auto written = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 15);
+  Tnumber_text buffer;
+  const std::string_view text = text_of(buffer, value, std::chars_format::fixed, 15);
   double read = 0.0;
-  std::from_chars(text.data(), written.ptr, read);
+  std::from_chars(text.data(), text.data() + text.size(), read);
   return read;
 }
 
+// From 8 on, doubles lie further apart than a unit of the 15th decimal, so that its text names each of them.
 bool survives_15_decimals(double value) {
   const double magnitude = std::abs(value);
   return value == 0.0 || magnitude >= 8.0 ||

@@ -264,7 +264,8 @@ struct Trecord_reader {
  private:
   template <class Trecord>
   void check_soundness(const Trecord& record) const {
-    if constexpr (requires { record.is_sound(); }) check_file_content(record.is_sound(), fp);
+    // The name of this function, with the type of the record in it, says which record refused the file.
+    if constexpr (requires { record.is_sound(); }) check_file_content(record.is_sound(), fp, __PRETTY_FUNCTION__);
   }
 
   template <class Tvalue>
