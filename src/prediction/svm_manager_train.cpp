@@ -29,6 +29,9 @@ void Tsvm_manager::train(const Ttrain_control& control, Tsvm_full_train_info& in
     flush_exit(ERROR_DATA_MISMATCH, "Missing log_train filename in Ttrain_control.");
   control.solver_control.training_kernel_control.check_hierarchy_filename();
   control.solver_control.validation_kernel_control.check_hierarchy_filename();
+  if (!control.aux_filename.empty())
+    check_distinct_outputs(
+        {control.aux_filename, control.log_train_filename, control.sol_train_filename, control.summary_log_filename});
 
   Tsvm_model replaced;
   set_aside(replaced);

@@ -242,6 +242,23 @@ TEST_F(RunFiles, KeepAModelOfTinyOrHugeData) {
   }
 }
 
+// Each would take the place of the old file, and one of them would be lost: a run refuses that before its work.
+TEST_F(RunFiles, TwoOutputsOfARunUnderOneNameAreRefusedBeforeAnyWork) {
+  Tmodel model(wave(30, 1));
+  Ttrain_control training = into_files(search_with(SVM_LS_2D));
+  training.summary_log_filename = training.log_train_filename;
+  const std::string refusal = "File '" + training.log_train_filename + "' is named for two outputs of one run.";
+  EXPECT_EQ(error_of([&] { model.train(training); }), refusal);
+  EXPECT_EQ(model.train_info.train_time, 0.0);
+
+  model.train(into_files(search_with(SVM_LS_2D)));
+  Tselect_control selection = from_files("model.sol");
+  selection.log_select_filename = selection.summary_log_filename = folder.path("select.log");
+  EXPECT_TRUE(contains(error_of([&] { model.select(selection); }), "is named for two outputs of one run."));
+  EXPECT_EQ(model.select_info.train_time, 0.0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
+}
+
 TEST_F(RunFiles, AModelThatCouldNotBeReadBackIsNotWritten) {
   const Tsvm_decision_function function = function_with({1}, INFINITY);
   double seconds = 0.0;

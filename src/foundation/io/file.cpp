@@ -235,16 +235,30 @@ void Treplacing_file::put_back() noexcept {
   if (temporary) temporary->restore_target();
 }
 
-void commit_together(const std::vector<Treplacing_file*>& files) {
-  // Each would take the place of the old file, and only the last addition would stay.
-  std::set<std::filesystem::path> targets;
-  for (const Treplacing_file* file : files) {
-    if (file == nullptr || !file->temporary) continue;
+// Outputs of one run under one name would each take the place of the old file, and only the last one would stay.
+class Tdistinct_outputs {
+ public:
+  void add(const std::filesystem::path& target, const std::string& name) {
     std::error_code unresolved;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(file->temporary->target_path(), unresolved);
-    if (!targets.insert(unresolved ? file->temporary->target_path() : target).second)
-      flush_exit(ERROR_IO, "File '%s' is named for two outputs of one run.", file->name.c_str());
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, unresolved);
+    if (!targets.insert(unresolved ? target : resolved).second)
+      flush_exit(ERROR_IO, "File '%s' is named for two outputs of one run.", name.c_str());
   }
+
+ private:
+  std::set<std::filesystem::path> targets;
+};
+
+void check_distinct_outputs(const std::vector<std::string>& filenames) {
+  Tdistinct_outputs outputs;
+  for (const std::string& filename : filenames)
+    if (!filename.empty() && !is_special_file(filename)) outputs.add(filename, filename);
+}
+
+void commit_together(const std::vector<Treplacing_file*>& files) {
+  Tdistinct_outputs outputs;
+  for (const Treplacing_file* file : files)
+    if (file != nullptr && file->temporary) outputs.add(file->temporary->target_path(), file->name);
   for (Treplacing_file* file : files)
     if (file != nullptr) file->complete();
   const Tending_signals_held held;
