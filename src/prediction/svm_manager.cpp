@@ -36,9 +36,13 @@ void Tsvm_manager::load(Tdataset training_set) {
 
 // A failure changes nothing.
 void Tsvm_manager::replace_data(Ttraining_data new_data) {
-  const unsigned labels = new_data.samples().class_labels().size();
-  Tstored_solution::Tnew_data prepared{.untrained = untrained(), .number_of_labels = labels};
+  Tstored_solution::Tnew_data prepared = prepare_for(new_data);
   take_data(std::move(new_data), std::move(prepared));
+}
+
+Tstored_solution::Tnew_data Tsvm_manager::prepare_for(const Ttraining_data& new_data) const {
+  return {.untrained = untrained(),
+          .number_of_labels = static_cast<unsigned>(new_data.samples().class_labels().size())};
 }
 
 void Tsvm_manager::take_data(Ttraining_data&& new_data, Tstored_solution::Tnew_data&& prepared) noexcept {

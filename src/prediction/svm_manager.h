@@ -212,6 +212,8 @@ class Tsvm_manager : private Tsvm_model {
   };
 
   void replace_data(Ttraining_data new_data);
+  // What taking over other data needs, made where it may fail.
+  Tstored_solution::Tnew_data prepare_for(const Ttraining_data& new_data) const;
   void take_data(Ttraining_data&& new_data, Tstored_solution::Tnew_data&& prepared) noexcept;
   static void describe_data(Tfull_run_info& run_info, const Ttraining_data& data, unsigned labels) noexcept;
 
@@ -250,6 +252,8 @@ class Tsvm_manager : private Tsvm_model {
   static void record_test(Tfull_run_info& run_info, const Tsvm_test_info& test_info, const Tsvm_full_test_info& info);
 
   // Files.
+  // The outputs of a run and those of the caller's last step.
+  static void commit_outputs(std::vector<Treplacing_file*> outputs, const Tlast_step& last_step);
   Ttraining_files start_run_files(double& file_time) const;
   void store_train_controls(const Ttraining_files& files, const Tfold_manager& fold_manager,
                             const std::vector<Tgrid>& grids, double& file_time) const;

@@ -119,6 +119,11 @@ void Tsvm_manager::read_train_aux_from_file(FILE* fp) {
   working_set_manager = std::move(division);
 }
 
+void Tsvm_manager::commit_outputs(std::vector<Treplacing_file*> outputs, const Tlast_step& last_step) {
+  outputs.insert(outputs.end(), last_step.outputs.begin(), last_step.outputs.end());
+  commit_together(outputs);
+}
+
 // The summary log is rewritten by every training run, and the other three belong together: a training run that writes
 // an auxiliary file writes all of them anew.
 Tsvm_manager::Ttraining_files Tsvm_manager::start_run_files(double& file_time) const {
@@ -152,8 +157,7 @@ Tstored_solution Tsvm_manager::read_solution(FILE* fp) const {
   if (solution.data.is_same_as(data))
     solution.data = data;
   else
-    solution.new_data = {.untrained = untrained(),
-                         .number_of_labels = static_cast<unsigned>(solution.data.samples().class_labels().size())};
+    solution.new_data = prepare_for(solution.data);
   solution.decision_function_manager.read_from_file(fp, solution.data.samples());
   solution.trailer = read_trailer(fp);
   return solution;

@@ -254,9 +254,7 @@ void Tsvm_manager::write_outputs(Tselection_run& run) {
   for (const Tsvm_train_val_info& record : run.selected_records) record.write_to_file(select_log.get());
   Treplacing_file summary_log(control.summary_log_filename, Treplacing_file::appending);
   file_write_bytes(summary_log.get(), run_info.displaystring_post_select());
-  std::vector<Treplacing_file*> outputs = {solution_file.get(), &select_log, &summary_log};
-  outputs.insert(outputs.end(), run.last_step.outputs.begin(), run.last_step.outputs.end());
-  commit_together(outputs);
+  commit_outputs({solution_file.get(), &select_log, &summary_log}, run.last_step);
   if (kept_functions) decision_function_manager = std::move(*kept_functions);
 }
 

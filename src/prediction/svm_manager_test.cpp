@@ -92,9 +92,7 @@ void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, 
   std::swap(slots_of_predictions, slots);
   try {
     if (last_step.work) last_step.work();
-    std::vector<Treplacing_file*> outputs = {&summary_log};
-    outputs.insert(outputs.end(), last_step.outputs.begin(), last_step.outputs.end());
-    commit_together(outputs);
+    commit_outputs({&summary_log}, last_step);
   } catch (...) {
     std::swap(predictions, rows);
     std::swap(slots_of_predictions, slots);

@@ -63,10 +63,7 @@ void Tsvm_manager::train_aside(const Ttrain_control& control, Tsvm_full_train_in
   file_write_bytes(files.summary_log->get(), run_info.displaystring_post_train());
   if (last_step.work) last_step.work();
   const Tstopwatch watch(info.file_time);
-  std::vector<Treplacing_file*> outputs = {files.aux.get(), files.log.get(), files.solutions.get(),
-                                           files.summary_log.get()};
-  outputs.insert(outputs.end(), last_step.outputs.begin(), last_step.outputs.end());
-  commit_together(outputs);
+  commit_outputs({files.aux.get(), files.log.get(), files.solutions.get(), files.summary_log.get()}, last_step);
 }
 
 void Tsvm_manager::divide_data() {
