@@ -149,8 +149,7 @@ TEST_F(Files, RefusalSaysWhereAtTheLevelOfFileDetails) {
 TEST_F(Files, MissingOnesAndFoldersCannotBeOpened) {
   const std::string removed = folder.write("a.csv", "");
   EXPECT_TRUE(file_exists(removed));
-  remove_file(removed);
-  remove_file(removed);
+  fs::remove(removed);
   for (const std::string& name : {removed, folder.path("a.csv.gz"), folder.path()}) {
     EXPECT_FALSE(file_exists(name));
     EXPECT_EQ(error_of([&] { open_file(name, "r"); }), "File '" + name + "' cannot be opened.");

@@ -134,11 +134,6 @@ bool file_exists(const std::string& filename) {
   return stat(filename.c_str(), &status) == 0 && !S_ISDIR(status.st_mode) && access(filename.c_str(), R_OK) == 0;
 }
 
-void remove_file(const std::string& filename) {
-  if (unlink(filename.c_str()) != 0 && file_exists(filename))
-    flush_exit(ERROR_IO, "File '%s' cannot be removed.", filename.c_str());
-}
-
 FILE* open_file(const std::string& filename, const char* mode) {
   if (filename.empty()) return nullptr;
   if (mode[0] == 'r') return open_for_reading(filename);
@@ -262,6 +257,11 @@ void commit_together(const std::vector<Treplacing_file*>& files) {
   for (Treplacing_file* file : files)
     if (file != nullptr) file->complete();
   const Tending_signals_held held;
+  // While the signals still wait: the temporary files and the old ones kept beside them go.
+  const auto discard_temporaries = [&] {
+    for (Treplacing_file* file : files)
+      if (file != nullptr) file->temporary.reset();
+  };
   std::vector<Treplacing_file*> placed;
   placed.reserve(files.size());
   try {
@@ -272,13 +272,10 @@ void commit_together(const std::vector<Treplacing_file*>& files) {
     }
   } catch (...) {
     for (Treplacing_file* file : placed) file->put_back();
-    // While the signals still wait: the temporary files and the old ones kept beside them go.
-    for (Treplacing_file* file : files)
-      if (file != nullptr) file->temporary.reset();
+    discard_temporaries();
     throw;
   }
-  for (Treplacing_file* file : files)
-    if (file != nullptr) file->temporary.reset();
+  discard_temporaries();
 }
 
 void check_can_write(const std::string& filename, Treplacing_file::Tstart start) {

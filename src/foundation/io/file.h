@@ -22,7 +22,6 @@ bool is_special_file(const std::string& filename);
 // For files that the library must not wait for: raises an IO error for a special file, and says that `user` needs a
 // regular one. A name that nothing has yet passes.
 void require_regular_file(const std::string& filename, const char* user);
-void remove_file(const std::string& filename);  // a missing file is no error
 
 // An empty name gives a null stream. A name that ends in ".gz" is read through gzip and written as it is.
 FILE* open_file(const std::string& filename, const char* mode);
