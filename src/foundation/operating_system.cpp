@@ -8,8 +8,10 @@
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -61,6 +63,9 @@ pid_t spawn(std::vector<std::string>& command, const std::array<int, 3>& streams
   posix_spawn_file_actions_destroy(&actions);
   return error == 0 ? child : 0;
 }
+
+// Those by which a user or the system asks a process to end.
+constexpr std::array ending_signals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 std::size_t in_whole_huge_pages(std::size_t bytes) {
   return (bytes + huge_page_size - 1) / huge_page_size * huge_page_size;
@@ -124,11 +129,24 @@ void unmap_huge_pages(void* pages, std::size_t bytes) { munmap(pages, in_whole_h
 Tending_signals_held::Tending_signals_held() {
   sigset_t ending;
   sigemptyset(&ending);
-  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, signal);
+  for (const int signal : ending_signals) sigaddset(&ending, signal);
+  sigaddset(&ending, SIGXFSZ);
   pthread_sigmask(SIG_BLOCK, &ending, &previous);
 }
 
 Tending_signals_held::~Tending_signals_held() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+
+bool ending_signal_waits() {
+  sigset_t waiting;
+  if (sigpending(&waiting) != 0) return false;
+  return std::ranges::any_of(ending_signals, [&](int signal) { return sigismember(&waiting, signal) == 1; });
+}
+
+void pause_for_milliseconds(unsigned milliseconds) {
+  timespec pause = {.tv_sec = milliseconds / 1000, .tv_nsec = (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
 
 Tdescriptor::~Tdescriptor() {
   if (number >= 0) close(number);

@@ -23,6 +23,7 @@
 namespace nimbar {
 
 class Tcv_manager;
+class Toutput_file;
 class Treplacing_file;
 struct Tselection;
 
@@ -112,7 +113,7 @@ static_assert(std::is_nothrow_move_assignable_v<Tsvm_model_basis> && std::is_not
 // are not in place yet.
 struct Tlast_step {
   std::function<void()> work{};
-  std::vector<Treplacing_file*> outputs{};
+  std::vector<Toutput_file*> outputs{};
 };
 
 // One model with its training data. Training divides the data into tasks and cells and searches the grid in each cell;
@@ -253,7 +254,7 @@ class Tsvm_manager : private Tsvm_model {
 
   // Files.
   // The outputs of a run and those of the caller's last step.
-  static void commit_outputs(std::vector<Treplacing_file*> outputs, const Tlast_step& last_step);
+  static void commit_outputs(std::vector<Toutput_file*> outputs, const Tlast_step& last_step);
   Ttraining_files start_run_files(double& file_time) const;
   void store_train_controls(const Ttraining_files& files, const Tfold_manager& fold_manager,
                             const std::vector<Tgrid>& grids, double& file_time) const;

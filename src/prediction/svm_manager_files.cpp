@@ -119,7 +119,7 @@ void Tsvm_manager::read_train_aux_from_file(FILE* fp) {
   working_set_manager = std::move(division);
 }
 
-void Tsvm_manager::commit_outputs(std::vector<Treplacing_file*> outputs, const Tlast_step& last_step) {
+void Tsvm_manager::commit_outputs(std::vector<Toutput_file*> outputs, const Tlast_step& last_step) {
   outputs.insert(outputs.end(), last_step.outputs.begin(), last_step.outputs.end());
   commit_together(outputs);
 }

@@ -6,6 +6,7 @@
 #include "cross_validation/cv_manager.h"
 #include "foundation/console.h"
 #include "foundation/io/file.h"
+#include "foundation/io/file_turn.h"
 #include "foundation/io/file_types.h"
 #include "foundation/io/text_record.h"
 #include "foundation/random.h"
@@ -111,7 +112,7 @@ void Tsvm_manager::check_selection(const Tselect_control& control) const {
   // Rather than after the work of every cell.
   check_distinct_outputs({control.sol_filename, control.log_select_filename, control.summary_log_filename});
   for (const std::string* log : {&control.log_select_filename, &control.summary_log_filename})
-    check_can_write(*log, Treplacing_file::appending);
+    check_can_write(*log, Toutput_kind::appended);
 }
 
 // Opening a pipe or a device would wait for whoever is at its other end.
@@ -205,13 +206,25 @@ Tsvm_decision_function_manager Tsvm_manager::collect_decision_functions(Tselecti
   return selected;
 }
 
+// Runs that add to one solution file take turns on it, from before they read it until their own file has taken its
+// place, so that each finds the additions of those before it.
 std::unique_ptr<Treplacing_file> Tsvm_manager::prepare_selected_solution_file(
     const Tselection_run& run, const Tsvm_decision_function_manager& selected) const {
   const std::string& filename = run.control.sol_filename;
   if (filename.empty()) return nullptr;
-  if (run.control.append_decision_functions && file_exists(filename))
-    return prepare_appended_solution_file(selected, filename, run.info.file_time);
-  return prepare_solution_file(selected, filename, std::nullopt, run.info.file_time);
+  if (!run.control.append_decision_functions)
+    return prepare_solution_file(selected, filename, std::nullopt, run.info.file_time);
+
+  std::unique_ptr<Tfile_turn> turn;
+  {
+    const Tstopwatch watch(run.info.file_time);
+    turn = std::make_unique<Tfile_turn>(filename);
+  }
+  std::unique_ptr<Treplacing_file> file =
+      turn->found_file() ? prepare_appended_solution_file(selected, filename, run.info.file_time)
+                         : prepare_solution_file(selected, filename, std::nullopt, run.info.file_time);
+  file->keep_turn(std::move(turn));
+  return file;
 }
 
 // A selection that could use stored solutions and declines them starts afresh.
@@ -250,9 +263,9 @@ void Tsvm_manager::write_outputs(Tselection_run& run) {
   if (run.last_step.work) run.last_step.work();
 
   const Tstopwatch watch(run.info.file_time);
-  Treplacing_file select_log(control.log_select_filename, Treplacing_file::appending);
+  Tappending_file select_log(control.log_select_filename);
   for (const Tsvm_train_val_info& record : run.selected_records) record.write_to_file(select_log.get());
-  Treplacing_file summary_log(control.summary_log_filename, Treplacing_file::appending);
+  Tappending_file summary_log(control.summary_log_filename);
   file_write_bytes(summary_log.get(), run_info.displaystring_post_select());
   commit_outputs({solution_file.get(), &select_log, &summary_log}, run.last_step);
   if (kept_functions) decision_function_manager = std::move(*kept_functions);

@@ -83,7 +83,7 @@ void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, 
   new_run_info.test_set_size = test_set.size();
   record_test(new_run_info, test_info, info);
   test_info.display(DISPLAY_DETAILED, 2);
-  Treplacing_file summary_log(control.summary_log_filename, Treplacing_file::appending);
+  Tappending_file summary_log(control.summary_log_filename);
   file_write_bytes(summary_log.get(), new_run_info.displaystring_post_test());
 
   // The caller's last step may read the predictions.

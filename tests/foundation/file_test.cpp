@@ -1,12 +1,15 @@
 #include "foundation/io/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "foundation/io/file_types.h"
@@ -50,7 +53,7 @@ void replace(const std::string& filename, const std::string& content) {
 }
 
 void append(const std::string& filename, const std::string& content, bool committed) {
-  Treplacing_file file(filename, Treplacing_file::appending);
+  Tappending_file file(filename);
   file_write_bytes(file.get(), content);
   if (committed) file.commit();
 }
@@ -256,12 +259,12 @@ TEST_F(ReplacedFiles, ThatTakeTheirPlacesTogetherGiveThemBackIfOneCannot) {
   EXPECT_EQ(entries_in(folder.path()), 2);
 }
 
-// Both additions would be made to copies of the old file, and the one that took its place last would stay alone.
+// A run that names one file for two of its outputs has mistaken one of them.
 TEST_F(AppendedFiles, ThatTakeTheirPlacesTogetherMustHaveNamesOfTheirOwn) {
   const std::string name = folder.write("a.log", "old\n");
   {
-    Treplacing_file first(name, Treplacing_file::appending), second(name, Treplacing_file::appending);
-    for (const Treplacing_file* file : {&first, &second}) file_write_bytes(file->get(), "new\n");
+    Tappending_file first(name), second(name);
+    for (const Tappending_file* file : {&first, &second}) file_write_bytes(file->get(), "new\n");
     EXPECT_EQ(error_of([&] {
                 commit_together({&first, &second});
               }),
@@ -330,7 +333,7 @@ TEST_F(AppendedFiles, ChangeOnlyOnCommit) {
   append("/dev/null", "new\n", false);
 }
 
-// The addition is made to a copy, so a process that is killed while it appends leaves the file as it was.
+// The signal of the limit of file size waits until what was written of the addition has been taken back.
 TEST_F(AppendedFiles, StayAsTheyWereWhenTheProcessIsKilledMidway) {
   const std::string name = folder.write("a.log", "old\n");
   const auto append_beyond_the_limit = [&] {
@@ -366,6 +369,136 @@ TEST_F(AppendedFiles, StayAsTheyWereWhenAWriteFailsMidway) {
   for (const std::string& unopenable : {folder.path(), folder.path("missing/a.log")})
     EXPECT_EQ(error_of([&] { append(unopenable, "new\n", true); }), "File '" + unopenable + "' cannot be opened.");
   EXPECT_EQ(entries_in(folder.path()), 1);
+}
+
+// Eight processes add blocks of three lines to one log at once, while another writer adds lines of its own, as `>>`
+// does. Every block stands whole, and so do the other writer's lines; the log is still the file that a second link and
+// an open reader lead to.
+TEST_F(AppendedFiles, OfRunsAtOnceAreAllKeptWholeBesideAnotherWriter) {
+  const std::string name = folder.write("a.log", "old\n"), link = folder.path("link.log");
+  fs::create_hard_link(name, link);
+  struct stat before = {};
+  ASSERT_EQ(stat(name.c_str(), &before), 0);
+  Tfile reader(name, "r");
+  EXPECT_EQ(rest_of(reader.get()), "old\n");
+
+  constexpr unsigned runs = 8, rounds = 25, other_lines = 400;
+  const auto block = [](unsigned run, unsigned round) {
+    std::string text;
+    for (unsigned line = 0; line < 3; line++)
+      text += "run " + std::to_string(run) + " round " + std::to_string(round) + " line " + std::to_string(line) + "\n";
+    return text;
+  };
+  std::vector<pid_t> children;
+  for (unsigned run = 0; run <= runs; run++) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child > 0) {
+      children.push_back(child);
+      continue;
+    }
+    if (run == runs) {
+      const int other = open(name.c_str(), O_WRONLY | O_APPEND);
+      for (unsigned line = 0; line < other_lines; line++) {
+        const std::string text = "other " + std::to_string(line) + "\n";
+        if (write(other, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(1);
+      }
+      _exit(0);
+    }
+    for (unsigned round = 0; round < rounds; round++) append(name, block(run, round), true);
+    _exit(0);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const std::string content = folder.read("a.log");
+  EXPECT_TRUE(content.starts_with("old\n"));
+  for (unsigned run = 0; run < runs; run++)
+    for (unsigned round = 0; round < rounds; round++)
+      EXPECT_TRUE(contains(content, block(run, round))) << "run " << run << " round " << round;
+  for (unsigned line = 0; line < other_lines; line++)
+    EXPECT_TRUE(contains(content, "\nother " + std::to_string(line) + "\n")) << "other line " << line;
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 1 + runs * rounds * 3 + other_lines);
+
+  struct stat after = {};
+  ASSERT_EQ(stat(name.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2);
+  EXPECT_TRUE(folder.read("link.log") == content);
+  std::clearerr(reader.get());  // as `tail -f` goes on after the end
+  EXPECT_TRUE(rest_of(reader.get()) == content.substr(4));
+  reader.close();
+}
+
+// Stands for another output of the run that fails to take its place after the log has its addition, once another
+// writer has added a line behind it.
+class Tfailing_output : public Toutput_file {
+ public:
+  explicit Tfailing_output(std::string filename) : Toutput_file(""), log(std::move(filename)) {}
+
+ private:
+  void take_place() override {
+    const Tdescriptor other(open(log.c_str(), O_WRONLY | O_APPEND));
+    if (write(other.get(), "other\n", 6) != 6) flush_exit(ERROR_IO, "the other writer failed");
+    flush_exit(ERROR_IO, "failed");
+  }
+
+  std::string log;
+};
+
+TEST_F(AppendedFiles, ThatAreTakenBackLeaveWhatOthersWrote) {
+  const std::string name = folder.write("a.log", "old\n"), fresh = folder.path("b.log");
+  {
+    Tappending_file addition(name), first(fresh);
+    Tfailing_output failing(name);
+    file_write_bytes(addition.get(), "new\nnew\n");
+    file_write_bytes(first.get(), "new\n");
+    EXPECT_EQ(error_of([&] { commit_together({&addition, &first, &failing}); }), "failed");
+  }
+  EXPECT_EQ(folder.read("a.log"), "old\nother\n");
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(entries_in(folder.path()), 1);
+}
+
+// The user "nobody" may write every file here, but in a sticky folder only replace his own, and in a folder without
+// write access none. Whatever fails adds nothing that he could not remove.
+TEST_F(ReplacedFiles, ThatTheFolderForbidsToReplaceAreRefusedInItsName) {
+  constexpr uid_t nobody = 65534, owner = 12345;
+  if (geteuid() != 0) GTEST_SKIP() << "Only the superuser can give files to other users.";
+  const fs::path sticky = folder.path("sticky"), closed = folder.path("closed");
+  for (const fs::path& shared : {sticky, closed}) {
+    fs::create_directory(shared);
+    const std::string model = (shared / "model.sol").string(), log = (shared / "a.log").string();
+    for (const std::string& file : {model, log}) {
+      std::ofstream(file) << "old\n";
+      ASSERT_EQ(chown(file.c_str(), owner, owner), 0);
+      fs::permissions(file, fs::perms(0666));
+    }
+  }
+  fs::permissions(sticky, fs::perms(01777));
+  fs::permissions(closed, fs::perms(0555));
+  fs::permissions(folder.path(), fs::perms::all);
+
+  const auto as_nobody = [&](const fs::path& shared) {
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+    const std::string model = (shared / "model.sol").string();
+    const std::string expected = "Folder '" + shared.string() + "' does not let this run write file '" + model + "'.";
+    if (error_of([&] { replace(model, "new"); }) != expected) _exit(3);
+    if (error_of([&] { check_can_write(model); }) != expected) _exit(4);
+    // Adding in place needs nothing of the folder.
+    if (error_of([&] { append((shared / "a.log").string(), "new\n", true); }) != no_error) _exit(5);
+    _exit(0);
+  };
+  for (const fs::path& shared : {sticky, closed}) {
+    EXPECT_EXIT(as_nobody(shared), testing::ExitedWithCode(0), "") << shared;
+    EXPECT_EQ(entries_in(shared), 2) << shared;
+    EXPECT_EQ(folder.read((shared / "model.sol").lexically_relative(folder.path()).string()), "old\n");
+    EXPECT_EQ(folder.read((shared / "a.log").lexically_relative(folder.path()).string()), "old\nnew\n");
+  }
+  fs::permissions(closed, fs::perms::all);
 }
 
 }  // namespace nimbar::test

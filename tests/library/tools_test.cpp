@@ -333,5 +333,53 @@ TEST(Tools, TestThatFailsLeavesItsResultsAsTheyWere) {
   EXPECT_TRUE(folder.read("results") == results);
 }
 
+// The stages of several runs at once share their logs and one solution file that each selection adds to, while the user
+// adds lines of his own with `>>`. Every run keeps its addition, and the user's lines stay.
+TEST(Tools, StagesAtOnceOnOneLogKeepEveryAddition) {
+  const Tsamples training = samples_of(three_regions, 60);
+  const Tmodel model(training, "MC");
+  const Tscratch_folder folder;
+  ASSERT_TRUE(run_training(folder, model, training));
+  folder.write("test.csv", csv_of(training));
+  const auto count = [](const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) found++;
+    return found;
+  };
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  ASSERT_TRUE(run_tool(folder, "select" + model.line(2) + " train.csv train.log alone.log alone.sol >/dev/null"));
+  const Tmodel reader(training, "MC");
+  const auto slots_of = [&](const std::string& solution) {
+    nimbar_svm_read_solution(reader.handle, folder.path(solution).c_str(), nullptr, nullptr);
+    return reader.test(training).predictions.at(0).size();
+  };
+  const std::size_t slots_alone = slots_of("alone.sol");
+  ASSERT_GT(slots_alone, 1);
+
+  folder.write("summary.log", "old\n");
+  constexpr unsigned runs = 6, user_lines = 300;
+  const auto at_once = [&](const std::string& stage, const std::string& files) {
+    std::string script = "(for i in $(seq " + std::to_string(user_lines) + "); do echo \"" + stage.substr(0, 6) +
+                         " user line $i\" >> summary.log; done) & ";
+    for (unsigned run = 0; run < runs; run++)
+      script += "('" TOOLS_DRIVER "' " + stage + " " + files + " summary.log >/dev/null && echo ended" +
+                std::to_string(run) + " >> status) & ";
+    return std::system(("cd '" + folder.path() + "' && { " + script + "wait; }").c_str()) == 0;
+  };
+  ASSERT_TRUE(at_once("select" + model.line(2), "train.csv train.log select.log model.sol"));
+  ASSERT_TRUE(at_once("test  " + model.line(3), "train.csv model.sol test.csv test.log results"));
+  EXPECT_EQ(count(folder.read("status"), "ended"), 2 * runs);
+
+  const std::string summary = folder.read("summary.log");
+  EXPECT_EQ(count(summary, "select full time"), runs);
+  EXPECT_EQ(count(summary, "test set size"), runs);
+  for (const char* stage : {"select", "test  "})
+    for (unsigned line = 1; line <= user_lines; line++)
+      EXPECT_EQ(
+          count(summary, std::string("\n").append(stage).append(" user line ").append(std::to_string(line) + "\n")), 1)
+          << stage << line;
+  EXPECT_EQ(lines(folder.read("select.log")), runs * lines(folder.read("alone.log")));
+  EXPECT_EQ(slots_of("model.sol"), runs * (slots_alone - 1) + 1);
+}
 }  // namespace
 }  // namespace nimbar::test

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <utility>
 
 #include "foundation/console.h"
+#include "foundation/io/file_addition.h"
+#include "foundation/io/file_turn.h"
 #include "foundation/io/file_types.h"
 #include "foundation/io/gzip_stream.h"
 #include "foundation/io/temporary_file.h"
@@ -200,37 +203,113 @@ Tfile::~Tfile() { close_silently(fp); }
 
 void Tfile::close() { close_file(std::exchange(fp, nullptr)); }
 
-Treplacing_file::Treplacing_file(const std::string& filename, Tstart start) : name(filename) {
-  if (filename.empty() || is_special_file(filename)) {
-    fp = open_file(filename, start == appending ? "a" : "w");
-  } else {
-    temporary = std::make_unique<Ttemporary_file>(filename);
-    fp = registered(temporary->open(start == appending), filename, Taccess::write);
-  }
+Toutput_file::~Toutput_file() { close_silently(fp); }
+
+void Toutput_file::commit() { commit_together({this}); }
+
+void Toutput_file::open_directly(const char* mode) { fp = open_file(name, mode); }
+
+void Toutput_file::open_aside(FILE* stream) { fp = registered(stream, name, Taccess::write); }
+
+void Toutput_file::exit_on_refusal(Trefusal refusal) const {
+  if (refusal == Trefusal::folder)
+    flush_exit(ERROR_IO, "Folder '%s' does not let this run write file '%s'.", folder_of(behind_links(name)).c_str(),
+               name.c_str());
+  flush_exit(ERROR_IO, "File '%s' cannot be opened.", name.c_str());
 }
 
-Treplacing_file::~Treplacing_file() { close_silently(fp); }
-
-void Treplacing_file::commit() { commit_together({this}); }
-
-void Treplacing_file::complete() {
+void Toutput_file::complete() {
   if (fp == nullptr) return;
   openfiles.remove(fp);
-  const bool is_complete = close_stream(std::exchange(fp, nullptr));
-  if (!is_complete || (temporary && !temporary->complete())) exit_on_write_error(name);
+  if (!close_stream(std::exchange(fp, nullptr))) exit_on_write_error(name);
+  complete_aside();
+}
+
+Treplacing_file::Treplacing_file(const std::string& filename) : Toutput_file(filename) {
+  if (is_direct()) {
+    open_directly("w");
+    return;
+  }
+  temporary = std::make_unique<Ttemporary_file>(filename);
+  FILE* stream = temporary->open();
+  if (stream == nullptr) exit_on_refusal(temporary->refusal());
+  open_aside(stream);
+}
+
+Treplacing_file::~Treplacing_file() = default;
+
+void Treplacing_file::keep_turn(std::unique_ptr<Tfile_turn> turn) { kept_turn = std::move(turn); }
+
+void Treplacing_file::complete_aside() {
+  if (temporary && !temporary->complete()) exit_on_write_error(name);
 }
 
 void Treplacing_file::take_place() {
-  if (!temporary) return;
-  temporary->keep_target();
-  if (!temporary->replace_target()) exit_on_write_error(name);
+  if (!temporary || temporary->replace_target()) return;
+  if (temporary->refusal() == Trefusal::folder) exit_on_refusal(Trefusal::folder);
+  exit_on_write_error(name);
 }
 
 void Treplacing_file::put_back() noexcept {
   if (temporary) temporary->restore_target();
 }
 
-// Outputs of one run under one name would each take the place of the old file, and only the last one would stay.
+void Treplacing_file::finish() noexcept {
+  temporary.reset();
+  kept_turn.reset();
+}
+
+std::filesystem::path Treplacing_file::target() const { return temporary ? temporary->target_path() : ""; }
+
+Tappending_file::Tappending_file(const std::string& filename) : Toutput_file(filename) {
+  if (is_direct()) {
+    open_directly("a");
+    return;
+  }
+  addition = std::make_unique<Tfile_addition>(filename);
+  if (const Trefusal refusal = addition->refusal(); refusal != Trefusal::none) exit_on_refusal(refusal);
+  FILE* stream = addition->open();
+  if (stream == nullptr)
+    flush_exit(ERROR_OUT_OF_MEMORY, "Unsufficient memory for an addition to file '%s'.", name.c_str());
+  open_aside(stream);
+}
+
+Tappending_file::~Tappending_file() = default;
+
+bool Tappending_file::take_turn() {
+  if (!addition) return true;
+  switch (addition->take_turn()) {
+    case Tfile_addition::Tturn::taken:
+      return true;
+    case Tfile_addition::Tturn::busy:
+      return false;
+    case Tfile_addition::Tturn::refused_by_folder:
+      exit_on_refusal(Trefusal::folder);
+    case Tfile_addition::Tturn::refused_by_file:
+      break;
+  }
+  exit_on_write_error(name);
+}
+
+void Tappending_file::give_up_turn() noexcept {
+  if (addition) addition->give_up_turn();
+}
+
+void Tappending_file::take_place() {
+  if (addition && !addition->write()) exit_on_write_error(name);
+}
+
+void Tappending_file::put_back() noexcept {
+  if (addition) addition->take_back();
+}
+
+void Tappending_file::finish() noexcept {
+  if (addition) addition->end_turn();
+}
+
+std::filesystem::path Tappending_file::target() const { return addition ? behind_links(name) : ""; }
+
+// Outputs of one run that lead to one file would each make it anew or add to it, and the last one would undo the rest.
 class Tdistinct_outputs {
  public:
   void add(const std::filesystem::path& target, const std::string& name) {
@@ -250,39 +329,60 @@ void check_distinct_outputs(const std::vector<std::string>& filenames) {
     if (!filename.empty() && !is_special_file(filename)) outputs.add(filename, filename);
 }
 
-void commit_together(const std::vector<Treplacing_file*>& files) {
+void commit_together(const std::vector<Toutput_file*>& all) {
+  std::vector<Toutput_file*> files;
+  for (Toutput_file* file : all)
+    if (file != nullptr) files.push_back(file);
   Tdistinct_outputs outputs;
-  for (const Treplacing_file* file : files)
-    if (file != nullptr && file->temporary) outputs.add(file->temporary->target_path(), file->name);
-  for (Treplacing_file* file : files)
-    if (file != nullptr) file->complete();
-  const Tending_signals_held held;
-  // While the signals still wait: the temporary files and the old ones kept beside them go.
-  const auto discard_temporaries = [&] {
-    for (Treplacing_file* file : files)
-      if (file != nullptr) file->temporary.reset();
+  for (const Toutput_file* file : files)
+    if (const std::filesystem::path target = file->target(); !target.empty()) outputs.add(target, file->name);
+  for (Toutput_file* file : files) file->complete();
+
+  // Every turn is taken without one held while another is waited for, so that two runs which want the same files in
+  // another order cannot wait for each other for ever. An ending signal that comes meanwhile ends the run.
+  const auto take_turns = [&] {
+    std::size_t taken = 0;
+    for (unsigned attempt = 1;; attempt++) {
+      while (taken < files.size() && files[taken]->take_turn()) taken++;
+      if (taken == files.size()) return;
+      while (taken > 0) files[--taken]->give_up_turn();
+      if (ending_signal_waits()) flush_exit(ERROR_IO, "The run was asked to end while it waited for its files.");
+      pause_for_milliseconds(std::min(attempt, 20u));
+    }
   };
-  std::vector<Treplacing_file*> placed;
+
+  const Tending_signals_held held;
+  const auto finish_all = [&] {
+    for (Toutput_file* file : files) file->finish();
+  };
+  std::vector<Toutput_file*> placed;
   placed.reserve(files.size());
   try {
-    for (Treplacing_file* file : files) {
-      if (file == nullptr) continue;
+    take_turns();
+    for (Toutput_file* file : files) {
       file->take_place();
       placed.push_back(file);
     }
   } catch (...) {
-    for (Treplacing_file* file : placed) file->put_back();
-    discard_temporaries();
+    while (!placed.empty()) {
+      placed.back()->put_back();
+      placed.pop_back();
+    }
+    finish_all();
     throw;
   }
-  discard_temporaries();
+  finish_all();
 }
 
-void check_can_write(const std::string& filename, Treplacing_file::Tstart start) {
+void check_can_write(const std::string& filename, Toutput_kind kind) {
   struct stat status = {};
   const bool is_there = !filename.empty() && stat(filename.c_str(), &status) == 0;
   if (filename.empty() || (is_there && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))) return;
-  const Treplacing_file probe(filename, start);
+  if (kind == Toutput_kind::appended) {
+    const Tappending_file probe(filename);
+  } else {
+    const Treplacing_file probe(filename);
+  }
 }
 
 }  // namespace nimbar

@@ -6,8 +6,10 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/operating_system.h"
@@ -62,47 +64,103 @@ class Tfile {
 };
 
 class Ttemporary_file;
+class Tfile_addition;
+class Tfile_turn;
+enum class Trefusal;
 
-// Writes a file without putting the old one at risk: the stream, registered under the final name, leads to a temporary
-// file that takes the old one's place in `commit`. Without `commit` nothing changes under the name, even if the process
-// is killed. One that appends starts as a copy of the old file. Devices and pipes cannot be replaced, and are written
-// directly. An empty name gives a null stream.
-class Treplacing_file {
+// An output of a run: nothing changes under its name until it is committed, and what fails then, or is ended by a
+// signal, leaves the file as it was. The stream is registered under the name. Devices and pipes are written directly.
+// An empty name gives a null stream.
+class Toutput_file {
  public:
-  enum Tstart { afresh, appending };
-
-  explicit Treplacing_file(const std::string& filename, Tstart start = afresh);
-  ~Treplacing_file();
-  Treplacing_file(const Treplacing_file&) = delete;
-  Treplacing_file& operator=(const Treplacing_file&) = delete;
+  virtual ~Toutput_file();
+  Toutput_file(const Toutput_file&) = delete;
+  Toutput_file& operator=(const Toutput_file&) = delete;
 
   FILE* get() const { return fp; }
   void commit();
 
- private:
-  friend void commit_together(const std::vector<Treplacing_file*>& files);
-  // Closes the stream and brings the file to the disk. Raises an IO error if what was written is not all there.
-  void complete();
-  // Takes the place of the old file, which `put_back` can bring back.
-  void take_place();
-  void put_back() noexcept;
+ protected:
+  explicit Toutput_file(std::string filename) : name(std::move(filename)) {}
+  // For devices, pipes and empty names.
+  bool is_direct() const { return name.empty() || is_special_file(name); }
+  void open_directly(const char* mode);
+  void open_aside(FILE* stream);
+  [[noreturn]] void exit_on_refusal(Trefusal refusal) const;
 
   std::string name;
-  std::unique_ptr<Ttemporary_file> temporary;
+
+ private:
+  friend void commit_together(const std::vector<Toutput_file*>& files);
+  // The steps of a commit, in this order; none changes the file before `take_place`. `complete` closes the stream
+  // and raises an IO error if what was written is not all there.
+  void complete();
+  virtual void complete_aside() {}
+  // Another run of the library may have its turn on the file. False then, without waiting.
+  virtual bool take_turn() { return true; }
+  virtual void give_up_turn() noexcept {}
+  virtual void take_place() {}
+  virtual void put_back() noexcept {}
+  // Lets go of what the commit has kept for `put_back`.
+  virtual void finish() noexcept {}
+  // For the check that no two outputs lead to one file; empty for a direct one.
+  virtual std::filesystem::path target() const { return {}; }
+
   FILE* fp = nullptr;
 };
 
-// Puts the files in place, none before all of them are complete, and none if two of them have one name. If one cannot
-// take its place, those before it give theirs back, as far as the file system lets the old files be kept under names of
-// their own meanwhile. The signals that ask a process to end wait meanwhile, so that a run ended by one leaves the
-// files that belong together all old or all new. Null entries are passed over.
-void commit_together(const std::vector<Treplacing_file*>& files);
+// Writes a file afresh, beside the old one, whose place it takes on commit in one step.
+class Treplacing_file : public Toutput_file {
+ public:
+  explicit Treplacing_file(const std::string& filename);
+  ~Treplacing_file() override;
+
+  // Keeps the turn on the file that it replaces until it has taken its place.
+  void keep_turn(std::unique_ptr<Tfile_turn> turn);
+
+ private:
+  void complete_aside() override;
+  void take_place() override;
+  void put_back() noexcept override;
+  void finish() noexcept override;
+  std::filesystem::path target() const override;
+
+  std::unique_ptr<Ttemporary_file> temporary;
+  std::unique_ptr<Tfile_turn> kept_turn;
+};
+
+// Adds to the end of a file, which need not exist yet, in place. The addition is kept aside and written on commit in
+// one piece, with the turn on the file among the runs of the library, so that runs which add to one file at once each
+// keep their addition, and the lines of other writers stay. A commit that fails after the addition takes it back.
+class Tappending_file : public Toutput_file {
+ public:
+  explicit Tappending_file(const std::string& filename);
+  ~Tappending_file() override;
+
+ private:
+  bool take_turn() override;
+  void give_up_turn() noexcept override;
+  void take_place() override;
+  void put_back() noexcept override;
+  void finish() noexcept override;
+  std::filesystem::path target() const override;
+
+  std::unique_ptr<Tfile_addition> addition;
+};
+
+// Puts the files in place, none before all of them are complete, and none if two of them lead to one file. If one
+// cannot take its place, those before it give theirs back, as far as the file system lets the old files be kept
+// meanwhile. Turns on the files that are added to are taken all at once, with none held while another is waited for.
+// The signals that ask a process to end wait meanwhile, so that a run ended by one leaves the files that belong
+// together all old or all new. Null entries are passed over.
+void commit_together(const std::vector<Toutput_file*>& files);
 
 // Raises the error that `commit_together` would raise for files of these names. Empty names and special files pass.
 void check_distinct_outputs(const std::vector<std::string>& filenames);
 
-// Raises the error that opening the file for writing or appending would raise, and changes nothing. Pipes and devices
-// pass unopened, since opening one may wait.
-void check_can_write(const std::string& filename, Treplacing_file::Tstart start = Treplacing_file::afresh);
+// Raises the error that making an output of the name would raise, and changes nothing. Pipes and devices pass
+// unopened, since opening one may wait.
+enum class Toutput_kind { replaced, appended };
+void check_can_write(const std::string& filename, Toutput_kind kind = Toutput_kind::replaced);
 
 }  // namespace nimbar

@@ -7,13 +7,22 @@
 #include <cerrno>
 #include <string>
 #include <tuple>
-#include <vector>
 
 namespace nimbar {
 
 namespace {
 
-// Also where the last link leads to no file. A cycle is left for `stat` to refuse.
+// The only path through which a file without a name can be given one.
+std::string path_of(const Tdescriptor& file) { return "/proc/self/fd/" + std::to_string(file.get()); }
+
+// As far as the user and the file system allow.
+void inherit_access(const Tdescriptor& file, const struct stat& old) {
+  if (fchown(file.get(), old.st_uid, old.st_gid) != 0) std::ignore = fchown(file.get(), -1, old.st_gid);
+  fchmod(file.get(), old.st_mode & ACCESSPERMS);
+}
+
+}  // namespace
+
 std::filesystem::path behind_links(std::filesystem::path path) {
   constexpr unsigned longest_chain = 40;
   for (unsigned i = 0; i < longest_chain; i++) {
@@ -25,33 +34,18 @@ std::filesystem::path behind_links(std::filesystem::path path) {
   return path;
 }
 
-// The only path through which a file without a name can be given one.
-std::string path_of(const Tdescriptor& file) { return "/proc/self/fd/" + std::to_string(file.get()); }
-
-// As far as the user and the file system allow.
-void inherit_access(const Tdescriptor& file, const struct stat& old) {
-  if (fchown(file.get(), old.st_uid, old.st_gid) != 0) std::ignore = fchown(file.get(), -1, old.st_gid);
-  fchmod(file.get(), old.st_mode & ACCESSPERMS);
+std::filesystem::path folder_of(const std::filesystem::path& filename) {
+  return filename.has_parent_path() ? filename.parent_path() : std::filesystem::path(".");
 }
 
-// From the start of `from` to its end, and from where `to` stands on.
-bool copy_all(const Tdescriptor& from, const Tdescriptor& to) {
-  if (!from) return false;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t got = read(from.get(), buffer.data(), buffer.size());
-    if (got == 0) return true;
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    for (ssize_t written = 0; written < got;) {
-      const ssize_t put = write(to.get(), buffer.data() + written, got - written);
-      if (put < 0 && errno != EINTR) return false;
-      if (put > 0) written += put;
-    }
-  }
-}
+bool is_refusal_of_folder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-}  // namespace
+Trefusal refusal_of_folder(const std::filesystem::path& folder) {
+  struct stat status = {};
+  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return Trefusal::file;
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return Trefusal::none;
+  return is_refusal_of_folder(errno) ? Trefusal::folder : Trefusal::file;
+}
 
 Ttemporary_file::Ttemporary_file(const std::filesystem::path& filename) : target(behind_links(filename)) {}
 
@@ -64,14 +58,14 @@ template <class Tcreate>
 std::filesystem::path Ttemporary_file::free_name(Tcreate create_as) const {
   const std::string stem = ".nimbar-" + std::to_string(getpid()) + "-";
   for (unsigned attempt = 0;; attempt++) {
-    std::filesystem::path candidate = target.parent_path() / (stem + std::to_string(attempt));
+    std::filesystem::path candidate = folder_of(target) / (stem + std::to_string(attempt));
     if (create_as(candidate.c_str())) return candidate;
     if (errno != EEXIST) return {};
   }
 }
 
 bool Ttemporary_file::create(mode_t permissions) {
-  file = Tdescriptor(::open((target.parent_path() / ".").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
+  file = Tdescriptor(::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
   if (file && access(path_of(file).c_str(), F_OK) == 0) return true;
 
   name = free_name([&](const char* candidate) {
@@ -81,35 +75,82 @@ bool Ttemporary_file::create(mode_t permissions) {
   return !name.empty();
 }
 
-FILE* Ttemporary_file::open(bool with_old_content) {
+// The folder must let the user make files in it, and where it is sticky, replace and remove the old one, which only
+// its owner, the folder's owner and the superuser may. Files that the run could make there but not take away again
+// would stay behind.
+bool Ttemporary_file::may_replace_target(const struct stat* old) {
+  const std::filesystem::path folder = folder_of(target);
+  const Trefusal refusal = refusal_of_folder(folder);
+  if (refusal != Trefusal::none) {
+    refused_by = refusal;
+    return false;
+  }
+  struct stat status = {};
+  if (stat(folder.c_str(), &status) != 0) return false;
+  const uid_t user = geteuid();
+  const bool is_sticky = (status.st_mode & S_ISVTX) != 0;
+  if (old != nullptr && is_sticky && user != 0 && old->st_uid != user && status.st_uid != user) {
+    refused_by = Trefusal::folder;
+    return false;
+  }
+  return true;
+}
+
+FILE* Ttemporary_file::open() {
+  refused_by = Trefusal::file;
   struct stat old = {};
   const bool exists = stat(target.c_str(), &old) == 0;
   const bool may_write = exists ? faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 : errno == ENOENT;
-  if (!may_write || !create(exists ? S_IRUSR | S_IWUSR : DEFFILEMODE)) return nullptr;
+  if (!may_write || !may_replace_target(exists ? &old : nullptr)) return nullptr;
+  if (!create(exists ? S_IRUSR | S_IWUSR : DEFFILEMODE)) return nullptr;
+  refused_by = Trefusal::none;
   if (exists) inherit_access(file, old);
-  if (exists && with_old_content && !copy_all(Tdescriptor(::open(target.c_str(), O_RDONLY | O_CLOEXEC)), file))
-    return nullptr;
-  // The copy shares the offset, which stands at the end of the old content.
+  // The copy shares the offset.
   return Tdescriptor(fcntl(file.get(), F_DUPFD_CLOEXEC, 0)).into_stream("w");
 }
 
 bool Ttemporary_file::complete() { return fsync(file.get()) == 0; }
 
-void Ttemporary_file::keep_target() {
-  struct stat status = {};
-  had_target = stat(target.c_str(), &status) == 0;
+bool Ttemporary_file::give_name() {
+  if (!name.empty()) return true;
+  const std::string nameless = path_of(file);
+  name = free_name([&](const char* candidate) {
+    return linkat(AT_FDCWD, nameless.c_str(), AT_FDCWD, candidate, AT_SYMLINK_FOLLOW) == 0;
+  });
+  return !name.empty();
+}
+
+// The old file keeps the temporary's name, so whoever could replace it can also remove it. False where the file system
+// cannot swap names.
+bool Ttemporary_file::swap_with_target() {
+  if (renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (is_refusal_of_folder(errno)) refused_by = Trefusal::folder;
+    return false;
+  }
+  kept_target = std::move(name);
+  name.clear();
+  return true;
+}
+
+// The old file is kept under a link of its own, as far as the file system allows.
+bool Ttemporary_file::take_place_of_target() {
   if (had_target) kept_target = free_name([&](const char* candidate) { return link(target.c_str(), candidate) == 0; });
+  if (std::rename(name.c_str(), target.c_str()) != 0) {
+    if (is_refusal_of_folder(errno)) refused_by = Trefusal::folder;
+    return false;
+  }
+  name.clear();
+  return true;
 }
 
 bool Ttemporary_file::replace_target() {
-  const std::string nameless = path_of(file);
-  const auto link_as = [&](const char* candidate) {
-    return linkat(AT_FDCWD, nameless.c_str(), AT_FDCWD, candidate, AT_SYMLINK_FOLLOW) == 0;
-  };
-  if (name.empty()) name = free_name(link_as);
-  if (name.empty() || std::rename(name.c_str(), target.c_str()) != 0) return false;
-  name.clear();
-  return true;
+  if (!give_name()) return false;
+  struct stat status = {};
+  had_target = lstat(target.c_str(), &status) == 0;
+  // Only a regular file may be replaced: a folder would trade places too.
+  if (had_target && !S_ISREG(status.st_mode)) return false;
+  if (had_target && swap_with_target()) return true;
+  return refused_by != Trefusal::folder && take_place_of_target();
 }
 
 void Ttemporary_file::restore_target() noexcept {
