@@ -111,6 +111,7 @@ void Tsvm_manager::check_selection(const Tselect_control& control) const {
   if (!control.sol_filename.empty()) check_solution_filename(control.sol_filename);
   // Rather than after the work of every cell.
   check_distinct_outputs({control.sol_filename, control.log_select_filename, control.summary_log_filename});
+  check_can_write(control.sol_filename);
   for (const std::string* log : {&control.log_select_filename, &control.summary_log_filename})
     check_can_write(*log, Toutput_kind::appended);
 }
