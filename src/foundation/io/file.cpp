@@ -329,37 +329,37 @@ void check_distinct_outputs(const std::vector<std::string>& filenames) {
     if (!filename.empty() && !is_special_file(filename)) outputs.add(filename, filename);
 }
 
-void commit_together(const std::vector<Toutput_file*>& all) {
-  std::vector<Toutput_file*> files;
-  for (Toutput_file* file : all)
-    if (file != nullptr) files.push_back(file);
-  Tdistinct_outputs outputs;
-  for (const Toutput_file* file : files)
-    if (const std::filesystem::path target = file->target(); !target.empty()) outputs.add(target, file->name);
-  for (Toutput_file* file : files) file->complete();
+void commit_together(const std::vector<Toutput_file*>& files) {
+  std::vector<Toutput_file*> present;
+  for (Toutput_file* file : files)
+    if (file != nullptr) present.push_back(file);
+  Tdistinct_outputs distinct;
+  for (const Toutput_file* file : present)
+    if (const std::filesystem::path target = file->target(); !target.empty()) distinct.add(target, file->name);
+  for (Toutput_file* file : present) file->complete();
 
   // Every turn is taken without one held while another is waited for, so that two runs which want the same files in
   // another order cannot wait for each other for ever. An ending signal that comes meanwhile ends the run.
   const auto take_turns = [&] {
     std::size_t taken = 0;
     for (unsigned attempt = 1;; attempt++) {
-      while (taken < files.size() && files[taken]->take_turn()) taken++;
-      if (taken == files.size()) return;
-      while (taken > 0) files[--taken]->give_up_turn();
+      while (taken < present.size() && present[taken]->take_turn()) taken++;
+      if (taken == present.size()) return;
+      while (taken > 0) present[--taken]->give_up_turn();
       if (ending_signal_waits()) flush_exit(ERROR_IO, "The run was asked to end while it waited for its files.");
       pause_for_milliseconds(std::min(attempt, 20u));
     }
   };
+  const auto finish_all = [&] {
+    for (Toutput_file* file : present) file->finish();
+  };
 
   const Tending_signals_held held;
-  const auto finish_all = [&] {
-    for (Toutput_file* file : files) file->finish();
-  };
   std::vector<Toutput_file*> placed;
-  placed.reserve(files.size());
+  placed.reserve(present.size());
   try {
     take_turns();
-    for (Toutput_file* file : files) {
+    for (Toutput_file* file : present) {
       file->take_place();
       placed.push_back(file);
     }
