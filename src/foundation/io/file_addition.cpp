@@ -15,26 +15,16 @@ namespace nimbar {
 
 namespace {
 
-bool read_all(const Tdescriptor& file, char* bytes, std::size_t length, off_t at) {
+// All bytes, through `pread` or `pwrite`, in as many calls as they take.
+template <class Tbyte, class Tcall>
+bool move_all(Tcall call, const Tdescriptor& file, Tbyte* bytes, std::size_t length, off_t at) {
   while (length > 0) {
-    const ssize_t got = pread(file.get(), bytes, length, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    bytes += got;
-    length -= got;
-    at += got;
-  }
-  return true;
-}
-
-bool write_all(const Tdescriptor& file, const char* bytes, std::size_t length, off_t at) {
-  while (length > 0) {
-    const ssize_t put = pwrite(file.get(), bytes, length, at);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes += put;
-    length -= put;
-    at += put;
+    const ssize_t moved = call(file.get(), bytes, length, at);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) return false;
+    bytes += moved;
+    length -= moved;
+    at += moved;
   }
   return true;
 }
@@ -126,13 +116,13 @@ void Tfile_addition::take_back() noexcept {
         if (stop <= at) return true;
         const std::size_t length = stop - at;
         others.resize(others.size() + length);
-        return read_all(file, others.data() + others.size() - length, length, at);
+        return move_all(pread, file, others.data() + others.size() - length, length, at);
       };
       for (const Tpiece& piece : written) {
         if (!keep_until(piece.start)) return;
         at = std::max<off_t>(at, piece.start + static_cast<off_t>(piece.length));
       }
-      if (!keep_until(end) || !write_all(file, others.data(), others.size(), from)) return;
+      if (!keep_until(end) || !move_all(pwrite, file, others.data(), others.size(), from)) return;
       if (ftruncate(file.get(), from + static_cast<off_t>(others.size())) != 0) return;
     } catch (const std::bad_alloc&) {
       return;
