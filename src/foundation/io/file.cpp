@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <set>
 #include <tuple>
 #include <utility>
 
 #include "foundation/console.h"
 #include "foundation/io/file_types.h"
 #include "foundation/io/gzip_stream.h"
+#include "foundation/io/run_files.h"
 #include "foundation/io/temporary_file.h"
 #include "foundation/lasting.h"
 
@@ -228,26 +228,6 @@ void Treplacing_file::take_place() {
 
 void Treplacing_file::put_back() noexcept {
   if (temporary) temporary->restore_target();
-}
-
-// Outputs of one run under one name would each take the place of the old file, and only the last one would stay.
-class Tdistinct_outputs {
- public:
-  void add(const std::filesystem::path& target, const std::string& name) {
-    std::error_code unresolved;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, unresolved);
-    if (!targets.insert(unresolved ? target : resolved).second)
-      flush_exit(ERROR_IO, "File '%s' is named for two outputs of one run.", name.c_str());
-  }
-
- private:
-  std::set<std::filesystem::path> targets;
-};
-
-void check_distinct_outputs(const std::vector<std::string>& filenames) {
-  Tdistinct_outputs outputs;
-  for (const std::string& filename : filenames)
-    if (!filename.empty() && !is_special_file(filename)) outputs.add(filename, filename);
 }
 
 void commit_together(const std::vector<Treplacing_file*>& files) {

@@ -98,9 +98,6 @@ class Treplacing_file {
 // files that belong together all old or all new. Null entries are passed over.
 void commit_together(const std::vector<Treplacing_file*>& files);
 
-// Raises the error that `commit_together` would raise for files of these names. Empty names and special files pass.
-void check_distinct_outputs(const std::vector<std::string>& filenames);
-
 // Raises the error that opening the file for writing or appending would raise, and changes nothing. Pipes and devices
 // pass unopened, since opening one may wait.
 void check_can_write(const std::string& filename, Treplacing_file::Tstart start = Treplacing_file::afresh);
