@@ -3,11 +3,19 @@
 #include <string>
 
 #include "cross_validation/cv_control.h"
+#include "foundation/io/run_files.h"
 
 namespace nimbar {
 
 // The settings of a selection. An empty name means that the file is not used.
 struct Tselect_control {
+  // The files that the run reads and writes by the names below; the training data is not among them. A solution file
+  // that the run extends is only rewritten.
+  Trun_files files() const {
+    Trun_files files{.outputs = {log_select_filename, sol_filename, summary_log_filename}};
+    if (!use_stored_logs) files.inputs = {aux_filename, log_train_filename, sol_train_filename};
+    return files;
+  }
   void copy_to_cv_control(Tcv_control& cv_control) const { copy_shared_fields(*this, cv_control); }
   void copy_from_cv_control(const Tcv_control& cv_control) { copy_shared_fields(cv_control, *this); }
 

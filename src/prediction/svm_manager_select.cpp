@@ -8,6 +8,7 @@
 #include "foundation/io/file.h"
 #include "foundation/io/file_turn.h"
 #include "foundation/io/file_types.h"
+#include "foundation/io/run_files.h"
 #include "foundation/io/text_record.h"
 #include "foundation/random.h"
 #include "foundation/stopwatch.h"
@@ -110,7 +111,7 @@ void Tsvm_manager::check_selection(const Tselect_control& control) const {
   }
   if (!control.sol_filename.empty()) check_solution_filename(control.sol_filename);
   // Rather than after the work of every cell.
-  check_distinct_outputs({control.sol_filename, control.log_select_filename, control.summary_log_filename});
+  check_run_files(control.files());
   check_can_write(control.sol_filename);
   for (const std::string* log : {&control.log_select_filename, &control.summary_log_filename})
     check_can_write(*log, Toutput_kind::appended);

@@ -7,6 +7,7 @@
 #include "foundation/console.h"
 #include "foundation/finite.h"
 #include "foundation/io/file.h"
+#include "foundation/io/run_files.h"
 #include "foundation/io/text_record.h"
 #include "foundation/stopwatch.h"
 #include "prediction/svm_manager.h"
@@ -58,6 +59,7 @@ void check_for_overflow(std::span<const double> predictions, const std::vector<T
 void Tsvm_manager::test(const Tdataset& test_set, const Ttest_control& control, Tsvm_full_test_info& info,
                         const Tlast_step& last_step) {
   info = {};
+  check_run_files(control.files());
   const bool labeled = !test_set.empty() && !test_set.is_unsupervised_data();
   if (labeled && !test_set.is_classification_data() && control.vote_control.scenario != VOTE_REGRESSION)
     flush_exit(ERROR_DATA_STRUCTURE, "Non-classification data requires vote_scenario = %d.", VOTE_REGRESSION);

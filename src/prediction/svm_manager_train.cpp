@@ -5,6 +5,7 @@
 #include "foundation/console.h"
 #include "foundation/data/dataset_info.h"
 #include "foundation/io/file.h"
+#include "foundation/io/run_files.h"
 #include "foundation/io/text_record.h"
 #include "foundation/stopwatch.h"
 #include "prediction/svm_manager.h"
@@ -29,9 +30,7 @@ void Tsvm_manager::train(const Ttrain_control& control, Tsvm_full_train_info& in
     flush_exit(ERROR_DATA_MISMATCH, "Missing log_train filename in Ttrain_control.");
   control.solver_control.training_kernel_control.check_hierarchy_filename();
   control.solver_control.validation_kernel_control.check_hierarchy_filename();
-  if (!control.aux_filename.empty())
-    check_distinct_outputs(
-        {control.aux_filename, control.log_train_filename, control.sol_train_filename, control.summary_log_filename});
+  check_run_files(control.files());
 
   Tsvm_model replaced;
   set_aside(replaced);

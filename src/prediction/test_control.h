@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/io/run_files.h"
 #include "foundation/threads/parallel_control.h"
 #include "kernel/settings/loss_control.h"
 #include "prediction/vote_control.h"
@@ -10,6 +11,9 @@ namespace nimbar {
 
 // The settings of a test.
 struct Ttest_control {
+  // The files that the run reads and writes by the names below; the training and the test data are not among them.
+  Trun_files files() const { return {.inputs = {sol_filename}, .outputs = {summary_log_filename}}; }
+
   Tvote_control vote_control{};
   Tloss_control loss_control{};
   Tparallel_control parallel_control{};

@@ -5,6 +5,7 @@
 #include "cross_validation/fold_control.h"
 #include "cross_validation/grid_control.h"
 #include "cross_validation/working_set_control.h"
+#include "foundation/io/run_files.h"
 #include "foundation/threads/parallel_control.h"
 #include "kernel/settings/solver_control.h"
 
@@ -12,6 +13,21 @@ namespace nimbar {
 
 // The settings of a training run. An empty name means that the file is not written.
 struct Ttrain_control {
+  // The files that the run reads and writes by the names below; the training data is not among them.
+  Trun_files files() const {
+    const Tkernel_control& training = solver_control.training_kernel_control;
+    const Tkernel_control& validation = solver_control.validation_kernel_control;
+    Trun_files files{
+        .inputs = {training.hierarchical_kernel_info_read_filename, validation.hierarchical_kernel_info_read_filename},
+        .outputs = {summary_log_filename, training.hierarchical_kernel_info_write_filename}};
+    // The two kernels share one hierarchy, and may name one file for it.
+    if (validation.hierarchical_kernel_info_write_filename != training.hierarchical_kernel_info_write_filename)
+      files.outputs.push_back(validation.hierarchical_kernel_info_write_filename);
+    if (!aux_filename.empty())
+      files.outputs.insert(files.outputs.end(), {aux_filename, log_train_filename, sol_train_filename});
+    return files;
+  }
+
   Tgrid_control grid_control{};
   Tfold_control fold_control{};
   Tworking_set_control working_set_control{};

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -381,5 +382,52 @@ TEST(Tools, StagesAtOnceOnOneLogKeepEveryAddition) {
   EXPECT_EQ(lines(folder.read("select.log")), runs * lines(folder.read("alone.log")));
   EXPECT_EQ(slots_of("model.sol"), runs * (slots_alone - 1) + 1);
 }
+
+// Every file in the folder but `except`, with its content; a link with the content of its file.
+std::map<std::string, std::string> files_in(const Tscratch_folder& folder, const std::string& except) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename();
+    if (name != except) files[name] = folder.read(name);
+  }
+  return files;
+}
+
+// An output named for an input would replace what this stage or the next one reads. Only a solution file that a
+// selection extends is read and rewritten on purpose.
+TEST(Tools, AStageRefusesAnOutputNamedForAnInputBeforeAnyWork) {
+  const Tsamples training = samples_of(three_regions, 60);
+  const Tmodel model(training, "MC");
+  const Tscratch_folder folder;
+  ASSERT_TRUE(run_stages(folder, model, training, samples_of(three_regions, 30, 2)));
+  std::filesystem::create_symlink("model.sol", folder.path("linked.sol"));
+  std::filesystem::create_hard_link(folder.path("model.sol"), folder.path("hard.sol"));
+
+  const std::string train = "train" + model.line(1) + " train.csv train.log ";
+  const std::string select = "select" + model.line(2) + " train.csv train.log ";
+  const std::string test = "test" + model.line(3) + " train.csv model.sol test.csv test.log ";
+  const std::pair<std::string, std::string> cases[] = {
+      {test + "model.sol", "model.sol"},
+      {test + "test.csv", "test.csv"},
+      {test + "linked.sol", "linked.sol"},
+      {test + "hard.sol", "hard.sol"},
+      {select + "train.log model.sol", "train.log"},
+      {train + "summary.log train.csv", "train.csv"},
+  };
+  for (const auto& [stage, output] : cases) {
+    SCOPED_TRACE(stage);
+    const std::map<std::string, std::string> old = files_in(folder, "output");
+    const int status = tool_status(folder, stage + " >output");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_TRUE(
+        contains(folder.read("output"), "File '" + output + "' is named for an input and an output of one run."));
+    EXPECT_TRUE(files_in(folder, "output") == old);
+  }
+
+  const std::string solution = folder.read("model.sol");
+  EXPECT_TRUE(run_tool(folder, select + "select.log model.sol >/dev/null"));
+  EXPECT_TRUE(folder.read("model.sol").size() > solution.size());
+}
+
 }  // namespace
 }  // namespace nimbar::test

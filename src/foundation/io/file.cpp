@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <set>
 #include <tuple>
 #include <utility>
 
@@ -20,6 +19,7 @@
 #include "foundation/io/file_turn.h"
 #include "foundation/io/file_types.h"
 #include "foundation/io/gzip_stream.h"
+#include "foundation/io/run_files.h"
 #include "foundation/io/temporary_file.h"
 #include "foundation/lasting.h"
 
@@ -308,26 +308,6 @@ void Tappending_file::finish() noexcept {
 }
 
 std::filesystem::path Tappending_file::target() const { return addition ? behind_links(name) : ""; }
-
-// Outputs of one run that lead to one file would each make it anew or add to it, and the last one would undo the rest.
-class Tdistinct_outputs {
- public:
-  void add(const std::filesystem::path& target, const std::string& name) {
-    std::error_code unresolved;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, unresolved);
-    if (!targets.insert(unresolved ? target : resolved).second)
-      flush_exit(ERROR_IO, "File '%s' is named for two outputs of one run.", name.c_str());
-  }
-
- private:
-  std::set<std::filesystem::path> targets;
-};
-
-void check_distinct_outputs(const std::vector<std::string>& filenames) {
-  Tdistinct_outputs outputs;
-  for (const std::string& filename : filenames)
-    if (!filename.empty() && !is_special_file(filename)) outputs.add(filename, filename);
-}
 
 void commit_together(const std::vector<Toutput_file*>& files) {
   std::vector<Toutput_file*> present;

@@ -155,9 +155,6 @@ class Tappending_file : public Toutput_file {
 // together all old or all new. Null entries are passed over.
 void commit_together(const std::vector<Toutput_file*>& files);
 
-// Raises the error that `commit_together` would raise for files of these names. Empty names and special files pass.
-void check_distinct_outputs(const std::vector<std::string>& filenames);
-
 // Raises the error that making an output of the name would raise, and changes nothing. Pipes and devices pass
 // unopened, since opening one may wait.
 enum class Toutput_kind { replaced, appended };

@@ -1,5 +1,7 @@
 #include "interfaces/parsers/test_parser.h"
 
+#include "foundation/io/run_files.h"
+
 namespace nimbar {
 
 void Tcommand_line_parser_svm_test::parse(bool read_filenames) {
@@ -31,6 +33,8 @@ void Tcommand_line_parser_svm_test::read_positional_names() {
   result_file_given = token_is_left();
   if (result_file_given) result_filename = get_next_filename(HELP_UNKNOWN_ERROR);
   if (token_is_left()) test_control.summary_log_filename = get_next_log_filename(HELP_MISSING_LOG_FILE);
+  // The names that the run never sees are judged here against all others; the run judges those of its settings.
+  check_run_files({.inputs = {train_filename, test_filename}, .outputs = {result_filename}}, test_control.files());
 }
 
 void Tcommand_line_parser_svm_test::make_consistent() {

@@ -1,0 +1,71 @@
+#include "foundation/io/run_files.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "foundation/console.h"
+#include "foundation/io/file.h"
+
+namespace nimbar {
+
+namespace {
+
+bool is_file_of_a_run(const std::string& filename) { return !filename.empty() && !is_special_file(filename); }
+
+// Follows every link, also a last one that leads to no file yet, as far as the system would follow a chain of them.
+std::filesystem::path resolved(const std::filesystem::path& filename) {
+  constexpr unsigned longest_chain = 40;
+  std::error_code failed;
+  std::filesystem::path path = std::filesystem::absolute(filename, failed);
+  if (failed) return filename.lexically_normal();
+  for (unsigned links = 0; links < longest_chain; links++) {
+    // Free of links as far as the path exists.
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
+    if (failed) return path.lexically_normal();
+    const std::filesystem::path next = std::filesystem::read_symlink(canonical, failed);
+    if (failed) return canonical;
+    path = canonical.parent_path() / next;
+  }
+  return path.lexically_normal();
+}
+
+}  // namespace
+
+Tdistinct_outputs::Tdistinct_outputs(const Trun_files& judged) {
+  for (const std::string& filename : judged.inputs)
+    if (is_file_of_a_run(filename)) inputs.insert(identity_of(filename));
+  for (const std::string& filename : judged.outputs)
+    if (is_file_of_a_run(filename)) outputs.emplace(identity_of(filename), filename);
+}
+
+Tdistinct_outputs::Tidentity Tdistinct_outputs::identity_of(const std::filesystem::path& filename) {
+  struct stat status = {};
+  if (stat(filename.c_str(), &status) == 0) return std::pair{status.st_dev, status.st_ino};
+  return resolved(filename);
+}
+
+void Tdistinct_outputs::add_input(const std::string& filename) {
+  const Tidentity file = identity_of(filename);
+  if (const auto output = outputs.find(file); output != outputs.end())
+    flush_exit(ERROR_IO, "File '%s' is named for an input and an output of one run.", output->second.c_str());
+  inputs.insert(file);
+}
+
+void Tdistinct_outputs::add(const std::filesystem::path& target, const std::string& name) {
+  const Tidentity file = identity_of(target);
+  if (inputs.contains(file))
+    flush_exit(ERROR_IO, "File '%s' is named for an input and an output of one run.", name.c_str());
+  if (!outputs.emplace(file, name).second)
+    flush_exit(ERROR_IO, "File '%s' is named for two outputs of one run.", name.c_str());
+}
+
+void check_run_files(const Trun_files& files, const Trun_files& judged) {
+  Tdistinct_outputs outputs(judged);
+  for (const std::string& filename : files.inputs)
+    if (is_file_of_a_run(filename)) outputs.add_input(filename);
+  for (const std::string& filename : files.outputs)
+    if (is_file_of_a_run(filename)) outputs.add(filename, filename);
+}
+
+}  // namespace nimbar
