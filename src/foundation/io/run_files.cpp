@@ -6,6 +6,7 @@
 
 #include "foundation/console.h"
 #include "foundation/io/file.h"
+#include "foundation/io/temporary_file.h"
 
 namespace nimbar {
 
@@ -13,21 +14,12 @@ namespace {
 
 bool is_file_of_a_run(const std::string& filename) { return !filename.empty() && !is_special_file(filename); }
 
-// Follows every link, also a last one that leads to no file yet, as far as the system would follow a chain of them.
+// Follows every link, also a last one that leads to no file yet, and those in the folders on the way.
 std::filesystem::path resolved(const std::filesystem::path& filename) {
-  constexpr unsigned longest_chain = 40;
   std::error_code failed;
-  std::filesystem::path path = std::filesystem::absolute(filename, failed);
-  if (failed) return filename.lexically_normal();
-  for (unsigned links = 0; links < longest_chain; links++) {
-    // Free of links as far as the path exists.
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
-    if (failed) return path.lexically_normal();
-    const std::filesystem::path next = std::filesystem::read_symlink(canonical, failed);
-    if (failed) return canonical;
-    path = canonical.parent_path() / next;
-  }
-  return path.lexically_normal();
+  std::filesystem::path path = std::filesystem::absolute(behind_links(filename), failed);
+  if (!failed) path = std::filesystem::weakly_canonical(path, failed);
+  return failed ? filename.lexically_normal() : path;
 }
 
 }  // namespace
