@@ -126,6 +126,14 @@ struct Tedit {
   std::string value;
 };
 
+// The words of a line, parted by blanks.
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream parts(line);
+  for (std::string word; parts >> word;) words.push_back(word);
+  return words;
+}
+
 }  // namespace
 
 // A selection from files computes again from the settings of the training run: the size of a fold, the gammas of a
@@ -735,6 +743,32 @@ TEST_F(RunFiles, DamagedRunFilesAreCorruptionFoundBeforeTheSelectionWrites) {
   for (const auto& [name, content] : sound) folder.write(name, content);
   Tmodel(training_set).select(selection);
   EXPECT_EQ(lines_of("select.log"), 1 + cells * folds);
+}
+
+// The errors, times and rates of a log line are those that a run writes: errors of losses, or -1 and -2 for none and
+// ignored, times of seconds and rates of cache hits. Each value is written in a form of the writer, so that only its
+// bound refuses it: the same place reads 0.5.
+TEST_F(RunFiles, ATrainLogWithValuesThatNoRunGivesIsCorrupted) {
+  Tmodel(training_set).train(into_files(plain));
+  const std::string log = folder.read("train.log");
+  ASSERT_EQ(words_of(lines_in(log).at(4)).size(), 36U);
+  // The errors stand from the 5th number on, the times of the training kernel from the 11th, the rates from the 15th,
+  // the times of the validation kernel and the solver from the 17th, and the times no solver fills from the 34th.
+  const Tedit edits[] = {{4, 7, "-0.5"}, {4, 7, "-5"},   {4, 7, "nan"},   {4, 7, "inf"},  {4, 4, "-0.5"},
+                         {4, 8, "-inf"}, {4, 9, "nan"},  {4, 10, "-1"},   {4, 11, "inf"}, {4, 20, "nan"},
+                         {4, 21, "-2"},  {4, 14, "1.5"}, {4, 15, "-0.5"}, {4, 14, "nan"}, {4, 33, "-1"}};
+  const auto error_of_selecting = [&](const Tedit& edit) {
+    folder.write("train.log", with_word(log, edit.line, edit.word, edit.value));
+    std::filesystem::remove(folder.path("model.sol"));
+    return error_of([&] { Tmodel(training_set).select(from_files("model.sol")); });
+  };
+  EXPECT_EQ(error_of_selecting({4, 7, "-1"}), no_error);  // a validation error that was not computed
+  for (const Tedit& edit : edits) {
+    SCOPED_TRACE(testing::Message() << edit.word << ' ' << edit.value);
+    EXPECT_EQ(error_of_selecting({edit.line, edit.word, "0.5"}), no_error);
+    EXPECT_EQ(error_of_selecting(edit), "File '" + folder.path("train.log") + "' is corrupted.");
+    EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
+  }
 }
 
 // Whatever a selection will fail on, it finds before it changes a file or the model, so that the selection which
