@@ -101,12 +101,21 @@ TEST(TrainValInfo, ReadsOnlyALogLineThatNamesItsGridPoint) {
   Tinfo info = record_from<Tinfo>(numbered_line());
   EXPECT_EQ(record_of(info), "1  1  1  1  " + numbered_line(5));
   EXPECT_EQ(std::tuple(info.kernel_cache_hit_rate, info.pre_kernel_cache_hit_rate), std::tuple(0.15, 0.16));
+  EXPECT_EQ(record_of(record_from<Tinfo>(numbered_line(1, true))), record_of(info));
   EXPECT_TRUE(is_corrupted(numbered_line(30), [](FILE* fp) { Tinfo().read_from_file(fp); }));
   for (const std::string other_point : {"2 1 1 1 ", "1 1 1 1.0000000000000002 ", "1 1 0.5 1 "})
     EXPECT_TRUE(is_corrupted(other_point + numbered_line(5), [](FILE* fp) { Tinfo().read_from_file(fp); }))
         << other_point;
-  // The writer gives every real all its digits, and so no 15 decimals of zeros.
-  EXPECT_TRUE(is_corrupted(numbered_line(1, true), [](FILE* fp) { Tinfo().read_from_file(fp); }));
+
+  // A point that 15 decimals change is named with all its digits, or with those 15 decimals.
+  const auto point_is_named_by = [](const std::string& gamma) {
+    Tinfo third;
+    third.gamma = 1.0 / 3.0;
+    return !is_corrupted(gamma + "  1  1  1  " + numbered_line(5), [&](FILE* fp) { third.read_from_file(fp); });
+  };
+  for (const char* gamma : {"0.3333333333333333", "0.333333333333333"}) EXPECT_TRUE(point_is_named_by(gamma));
+  for (const char* gamma : {"0.333333333333334", "0.33333333333333", "0.3333333333333334"})
+    EXPECT_FALSE(point_is_named_by(gamma)) << gamma;
 
   info.clear();
   EXPECT_TRUE(contains(record_of(info), "  0  0 0 0 0 0 -1 0 0 -1 0 0 34  35  36  \n"));

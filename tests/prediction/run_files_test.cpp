@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -132,6 +133,25 @@ std::vector<std::string> words_of(const std::string& line) {
   std::istringstream parts(line);
   for (std::string word; parts >> word;) words.push_back(word);
   return words;
+}
+
+// A train log as the formats describe it: each real with 15 decimals and two blanks, 0 below 1e-14, and each of the
+// eleven counters, which stand from the 23rd number on, with one blank.
+std::string in_15_decimals(const std::string& log) {
+  std::string rewritten;
+  for (const std::string& line : lines_in(log)) {
+    const std::vector<std::string> words = words_of(line);
+    for (std::size_t k = 0; k < words.size(); k++) {
+      if (k >= 22 && k < 33) {
+        rewritten += words[k] + " ";
+      } else {
+        const double value = std::strtod(words[k].c_str(), nullptr);
+        rewritten += formatted("%3.15f  ", std::abs(value) < 1e-14 ? 0.0 : value);
+      }
+    }
+    if (!words.empty()) rewritten += "\n";
+  }
+  return rewritten;
 }
 
 }  // namespace
@@ -769,6 +789,51 @@ TEST_F(RunFiles, ATrainLogWithValuesThatNoRunGivesIsCorrupted) {
     EXPECT_EQ(error_of_selecting(edit), "File '" + folder.path("train.log") + "' is corrupted.");
     EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
   }
+}
+
+// Writers that follow the formats give the reals of a log 15 decimals, and so grid points and errors that this writer
+// gives with more digits. A selection takes them as the values that they name: in each fold, the first point of the
+// least rounded validation error, whose rounded errors the select log then holds with all their digits.
+TEST_F(RunFiles, ATrainLogWithFifteenDecimalsIsSelectedFromAsItsValuesSay) {
+  Ttrain_control control = into_files(partitioned(plain, RANDOM_CHUNK_BY_SIZE, 50));
+  control.grid_control.max_gamma_unscaled = 1.0 / 3.0;
+  control.grid_control.min_lambda_unscaled = std::pow(10.0, -3.5);
+  Tmodel(training_set).train(control);
+  const std::string written = folder.read("train.log"), log = in_15_decimals(written);
+  folder.write("train.log", log);
+
+  Tselect_control selection = from_files("model.sol");
+  selection.log_select_filename = folder.path("select.log");
+  ASSERT_EQ(error_of([&] { Tmodel(training_set).select(selection); }), no_error);
+
+  constexpr int cells = 2, folds = 3, points = 9;
+  const std::vector<std::string> lines = lines_in(log), written_lines = lines_in(written),
+                                 selected = lines_in(folder.read("select.log"));
+  ASSERT_EQ(lines.size(), cells * folds * points + 1U);
+  ASSERT_EQ(selected.size(), cells * folds + 1U);
+  const auto number = [](const std::string& line, std::size_t word) {
+    return std::strtod(words_of(line).at(word).c_str(), nullptr);
+  };
+  // Gammas and lambdas that 15 decimals change.
+  const auto is_rounded = [&](std::size_t word) {
+    for (std::size_t line = 0; line < lines.size() - 1; line++)
+      if (number(lines[line], word) != number(written_lines[line], word)) return true;
+    return false;
+  };
+  ASSERT_TRUE(is_rounded(0) && is_rounded(3));
+
+  for (int block = 0; block < cells * folds; block++) {
+    SCOPED_TRACE(block);
+    int best = block * points;
+    for (int line = best; line < (block + 1) * points; line++)
+      if (number(lines[line], 7) < number(lines[best], 7)) best = line;
+    const std::string& chosen = selected[block];
+    // The gamma, the lambda and the three validation errors.
+    for (const std::size_t word : {0, 3})
+      EXPECT_EQ(formatted("%3.15f", number(chosen, word)), words_of(lines[best])[word]) << word;
+    for (const std::size_t word : {7, 8, 9}) EXPECT_EQ(number(chosen, word), number(lines[best], word)) << word;
+  }
+  EXPECT_NO_THROW(Tmodel(training_set).predict(test_set, test_of("model.sol")));
 }
 
 // Whatever a selection will fail on, it finds before it changes a file or the model, so that the selection which

@@ -27,7 +27,7 @@ void for_each_counter(Visit visit) {
 constexpr double Tinfo::*further_times[] = {&Tinfo::syt, &Tinfo::ilt, &Tinfo::opt};
 
 // As the base gives the numbers of the line.
-constexpr Tnumber_form number_form{.all_digits = true};
+constexpr Tnumber_form number_form = all_digits_or_15_decimals;
 
 // The part of a record that its base lays out, as const as the record.
 template <class Self>

@@ -35,16 +35,17 @@ constexpr Tfield times_and_rates[] = {&Tinfo::train_pre_build_time,
 
 constexpr Tfield keys[] = {&Tinfo::val_error, &Tinfo::pos_val_error, &Tinfo::neg_val_error};
 
-// A selection from the log takes means of the errors, and must break their ties as a selection in memory does.
-constexpr Tnumber_form number_form{.all_digits = true};
+// A selection from the log takes means of the errors, and must break their ties as a selection in memory does. The
+// formats of the log give 15 decimals, as its other writers do, and their lines select as the values that these name.
+constexpr Tnumber_form number_form = all_digits_or_15_decimals;
 
 constexpr Tfield hit_rates[] = {&Tinfo::kernel_cache_hit_rate, &Tinfo::pre_kernel_cache_hit_rate};
 
 // The share of the hits among the accesses of a cache.
 bool is_rate(double value) { return value >= 0.0 && value <= 1.0; }
 
-// The writer gives every digit, so a log line names exactly the hyper-parameters that its record holds.
-bool names(double named, double held) { return named == held; }
+// Whether a log line that names `named` names the hyper-parameter `held`: with all its digits, or with 15 decimals.
+bool names(double named, double held) { return named == held || named == as_15_decimals(held); }
 
 // Null if the records are equal.
 Tfield first_different_key(const Tinfo& a, const Tinfo& b) {
