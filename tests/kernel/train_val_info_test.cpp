@@ -23,18 +23,19 @@ Tkeys keys_of(const Tinfo& info) {
   return {info.val_error, info.pos_val_error, info.neg_val_error, info.SVs, info.train_iterations};
 }
 
-// A log line of the grid point of a default record, in which every further column holds its own number, from 5 to 36.
-// The reals have the decimals given.
-std::string numbered_line(int first_column = 1, const std::string& decimals = "") {
+// A log line of the grid point of a default record, in which every further column holds its own number, from 5 to 36,
+// but for the two hit rates, which hold the hundredth of theirs. The reals have all their digits, or 15 decimals.
+std::string numbered_line(int first_column = 1, bool with_15_decimals = false) {
   std::string line;
   for (int column = first_column; column <= 36; column++) {
-    line += column <= 4 ? "1" : std::to_string(column);
     if (column > 22 && column < 34) {
-      line += ' ';
-    } else {
-      line += decimals;
-      line += "  ";
+      line += std::to_string(column) + ' ';
+      continue;
     }
+    const bool is_rate = column == 15 || column == 16;
+    std::string real = column <= 4 ? "1" : (is_rate ? "0." : "") + std::to_string(column);
+    if (with_15_decimals) real += is_rate ? std::string(13, '0') : '.' + std::string(15, '0');
+    line += real + "  ";
   }
   return line + "\n";
 }
@@ -99,13 +100,22 @@ TEST(TrainValInfo, CountersStopAtTheEndOfTheirRange) {
 TEST(TrainValInfo, ReadsOnlyALogLineThatNamesItsGridPoint) {
   Tinfo info = record_from<Tinfo>(numbered_line());
   EXPECT_EQ(record_of(info), "1  1  1  1  " + numbered_line(5));
-  EXPECT_EQ(std::tuple(info.kernel_cache_hit_rate, info.pre_kernel_cache_hit_rate), std::tuple(15.0, 16.0));
+  EXPECT_EQ(std::tuple(info.kernel_cache_hit_rate, info.pre_kernel_cache_hit_rate), std::tuple(0.15, 0.16));
+  EXPECT_EQ(record_of(record_from<Tinfo>(numbered_line(1, true))), record_of(info));
   EXPECT_TRUE(is_corrupted(numbered_line(30), [](FILE* fp) { Tinfo().read_from_file(fp); }));
   for (const std::string other_point : {"2 1 1 1 ", "1 1 1 1.0000000000000002 ", "1 1 0.5 1 "})
     EXPECT_TRUE(is_corrupted(other_point + numbered_line(5), [](FILE* fp) { Tinfo().read_from_file(fp); }))
         << other_point;
-  // The writer gives every real all its digits, and so no 15 decimals of zeros.
-  EXPECT_TRUE(is_corrupted(numbered_line(1, ".000000000000000"), [](FILE* fp) { Tinfo().read_from_file(fp); }));
+
+  // A point that 15 decimals change is named with all its digits, or with those 15 decimals.
+  const auto point_is_named_by = [](const std::string& gamma) {
+    Tinfo third;
+    third.gamma = 1.0 / 3.0;
+    return !is_corrupted(gamma + "  1  1  1  " + numbered_line(5), [&](FILE* fp) { third.read_from_file(fp); });
+  };
+  for (const char* gamma : {"0.3333333333333333", "0.333333333333333"}) EXPECT_TRUE(point_is_named_by(gamma));
+  for (const char* gamma : {"0.333333333333334", "0.33333333333333", "0.3333333333333334"})
+    EXPECT_FALSE(point_is_named_by(gamma)) << gamma;
 
   info.clear();
   EXPECT_TRUE(contains(record_of(info), "  0  0 0 0 0 0 -1 0 0 -1 0 0 34  35  36  \n"));

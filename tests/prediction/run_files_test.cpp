@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -125,6 +126,33 @@ struct Tedit {
   std::size_t line, word;
   std::string value;
 };
+
+// The words of a line, parted by blanks.
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream parts(line);
+  for (std::string word; parts >> word;) words.push_back(word);
+  return words;
+}
+
+// A train log as the formats describe it: each real with 15 decimals and two blanks, 0 below 1e-14, and each of the
+// eleven counters, which stand from the 23rd number on, with one blank.
+std::string in_15_decimals(const std::string& log) {
+  std::string rewritten;
+  for (const std::string& line : lines_in(log)) {
+    const std::vector<std::string> words = words_of(line);
+    for (std::size_t k = 0; k < words.size(); k++) {
+      if (k >= 22 && k < 33) {
+        rewritten += words[k] + " ";
+      } else {
+        const double value = std::strtod(words[k].c_str(), nullptr);
+        rewritten += formatted("%3.15f  ", std::abs(value) < 1e-14 ? 0.0 : value);
+      }
+    }
+    if (!words.empty()) rewritten += "\n";
+  }
+  return rewritten;
+}
 
 }  // namespace
 
@@ -735,6 +763,77 @@ TEST_F(RunFiles, DamagedRunFilesAreCorruptionFoundBeforeTheSelectionWrites) {
   for (const auto& [name, content] : sound) folder.write(name, content);
   Tmodel(training_set).select(selection);
   EXPECT_EQ(lines_of("select.log"), 1 + cells * folds);
+}
+
+// The errors, times and rates of a log line are those that a run writes: errors of losses, or -1 and -2 for none and
+// ignored, times of seconds and rates of cache hits. Each value is written in a form of the writer, so that only its
+// bound refuses it: the same place reads 0.5.
+TEST_F(RunFiles, ATrainLogWithValuesThatNoRunGivesIsCorrupted) {
+  Tmodel(training_set).train(into_files(plain));
+  const std::string log = folder.read("train.log");
+  ASSERT_EQ(words_of(lines_in(log).at(4)).size(), 36U);
+  // The errors stand from the 5th number on, the times of the training kernel from the 11th, the rates from the 15th,
+  // the times of the validation kernel and the solver from the 17th, and the times no solver fills from the 34th.
+  const Tedit edits[] = {{4, 7, "-0.5"}, {4, 7, "-5"},   {4, 7, "nan"},   {4, 7, "inf"},  {4, 4, "-0.5"},
+                         {4, 8, "-inf"}, {4, 9, "nan"},  {4, 10, "-1"},   {4, 11, "inf"}, {4, 20, "nan"},
+                         {4, 21, "-2"},  {4, 14, "1.5"}, {4, 15, "-0.5"}, {4, 14, "nan"}, {4, 33, "-1"}};
+  const auto error_of_selecting = [&](const Tedit& edit) {
+    folder.write("train.log", with_word(log, edit.line, edit.word, edit.value));
+    std::filesystem::remove(folder.path("model.sol"));
+    return error_of([&] { Tmodel(training_set).select(from_files("model.sol")); });
+  };
+  EXPECT_EQ(error_of_selecting({4, 7, "-1"}), no_error);  // a validation error that was not computed
+  for (const Tedit& edit : edits) {
+    SCOPED_TRACE(testing::Message() << edit.word << ' ' << edit.value);
+    EXPECT_EQ(error_of_selecting({edit.line, edit.word, "0.5"}), no_error);
+    EXPECT_EQ(error_of_selecting(edit), "File '" + folder.path("train.log") + "' is corrupted.");
+    EXPECT_FALSE(std::filesystem::exists(folder.path("model.sol")));
+  }
+}
+
+// Writers that follow the formats give the reals of a log 15 decimals, and so grid points and errors that this writer
+// gives with more digits. A selection takes them as the values that they name: in each fold, the first point of the
+// least rounded validation error, whose rounded errors the select log then holds with all their digits.
+TEST_F(RunFiles, ATrainLogWithFifteenDecimalsIsSelectedFromAsItsValuesSay) {
+  Ttrain_control control = into_files(partitioned(plain, RANDOM_CHUNK_BY_SIZE, 50));
+  control.grid_control.max_gamma_unscaled = 1.0 / 3.0;
+  control.grid_control.min_lambda_unscaled = std::pow(10.0, -3.5);
+  Tmodel(training_set).train(control);
+  const std::string written = folder.read("train.log"), log = in_15_decimals(written);
+  folder.write("train.log", log);
+
+  Tselect_control selection = from_files("model.sol");
+  selection.log_select_filename = folder.path("select.log");
+  ASSERT_EQ(error_of([&] { Tmodel(training_set).select(selection); }), no_error);
+
+  constexpr int cells = 2, folds = 3, points = 9;
+  const std::vector<std::string> lines = lines_in(log), written_lines = lines_in(written),
+                                 selected = lines_in(folder.read("select.log"));
+  ASSERT_EQ(lines.size(), cells * folds * points + 1U);
+  ASSERT_EQ(selected.size(), cells * folds + 1U);
+  const auto number = [](const std::string& line, std::size_t word) {
+    return std::strtod(words_of(line).at(word).c_str(), nullptr);
+  };
+  // Gammas and lambdas that 15 decimals change.
+  const auto is_rounded = [&](std::size_t word) {
+    for (std::size_t line = 0; line < lines.size() - 1; line++)
+      if (number(lines[line], word) != number(written_lines[line], word)) return true;
+    return false;
+  };
+  ASSERT_TRUE(is_rounded(0) && is_rounded(3));
+
+  for (int block = 0; block < cells * folds; block++) {
+    SCOPED_TRACE(block);
+    int best = block * points;
+    for (int line = best; line < (block + 1) * points; line++)
+      if (number(lines[line], 7) < number(lines[best], 7)) best = line;
+    const std::string& chosen = selected[block];
+    // The gamma, the lambda and the three validation errors.
+    for (const std::size_t word : {0, 3})
+      EXPECT_EQ(formatted("%3.15f", number(chosen, word)), words_of(lines[best])[word]) << word;
+    for (const std::size_t word : {7, 8, 9}) EXPECT_EQ(number(chosen, word), number(lines[best], word)) << word;
+  }
+  EXPECT_NO_THROW(Tmodel(training_set).predict(test_set, test_of("model.sol")));
 }
 
 // Whatever a selection will fail on, it finds before it changes a file or the model, so that the selection which

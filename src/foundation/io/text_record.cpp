@@ -130,7 +130,7 @@ bool is_shortest_text(const Tword& word, double value) {
 
 // Whether the writer of this form could have made the text of the value.
 bool is_in_form(const Tword& word, double value, Tnumber_form form) {
-  if (form.all_digits) return is_shortest_text(word, value);
+  if (form.all_digits) return is_shortest_text(word, value) || (form.reads_15_decimals && is_fixed_text(word, value));
   if (is_fixed_text(word, value)) return true;
   return std::abs(value) < form.exact_below && !survives_15_decimals(value) && is_shortest_text(word, value);
 }

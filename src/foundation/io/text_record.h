@@ -36,7 +36,7 @@ inline constexpr double smallest_in_record = 1e-14;
 // Of a smaller number, 15 decimals keep fewer than nine digits.
 inline constexpr double tiny_in_record = 1e-7;
 
-// The forms in which a record writes its doubles, and so the only texts that its reader takes for them. A double has
+// The forms in which a record writes its doubles, and so the texts that its reader takes for them. A double has
 // 15 decimals, and is 0 below `smallest_in_record`, unless it is written with the shortest digits that read back as the
 // very same value. A value that is not a number is written as the formatting writes it: nan, -nan, inf or -inf.
 struct Tnumber_form {
@@ -46,6 +46,9 @@ struct Tnumber_form {
   // For records whose values are compared again after a trip through a file: every double is written with the shortest
   // digits that read back as the very same value.
   bool all_digits = false;
+  // With `all_digits`, for files whose formats give the doubles 15 decimals, as other writers of them do: the reader
+  // takes those too, as the values that they name.
+  bool reads_15_decimals = false;
 };
 
 // Whether 15 decimals give back the very same double.
@@ -56,6 +59,10 @@ double as_15_decimals(double value);
 // For values that must come back as the very same double: those that 15 decimals would change have all their digits,
 // the others their 15 decimals. So its reader takes whatever the forms with fewer digits wrote, as the same values.
 inline constexpr Tnumber_form exact_form{.exact_below = std::numeric_limits<double>::infinity()};
+
+// For values that must come back as the very same double, in files whose formats give them 15 decimals, as other
+// writers of them do: every value has all its digits, and the reader takes the 15 decimals too.
+inline constexpr Tnumber_form all_digits_or_15_decimals{.all_digits = true, .reads_15_decimals = true};
 
 // With 15 decimals and a blank, as "%3.15f " gives them, then the separator.
 void file_write(FILE* fp, double value, const char* separator = " ");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "foundation/console.h"
 #include "foundation/io/text_record.h"
@@ -25,14 +26,13 @@ void for_each_counter(Visit visit) {
 }
 constexpr double Tinfo::*further_times[] = {&Tinfo::syt, &Tinfo::ilt, &Tinfo::opt};
 
-// The times, like those of the part before them, with all their digits.
-constexpr Tnumber_form number_form{.all_digits = true};
+// As the base gives the numbers of the line.
+constexpr Tnumber_form number_form = all_digits_or_15_decimals;
 
-template <class Self, class Visit>
-void visit_record(Self& self, Visit visit) {
-  for_each_counter([&](auto counter) { visit(self.*counter); });
-  for (const auto time : further_times) visit(self.*time);
-  visit(line_end);
+// The part of a record that its base lays out, as const as the record.
+template <class Self>
+auto& base_part(Self& info) {
+  return static_cast<std::conditional_t<std::is_const_v<Self>, const Ttrain_val_info, Ttrain_val_info>&>(info);
 }
 
 // A counter that wrapped around would make the longest run look like the shortest, or like a special value.
@@ -134,14 +134,22 @@ void Tsvm_train_val_info::display(unsigned mode, unsigned level) const {
   flush_info(level, "\n%s", line.c_str());
 }
 
-void Tsvm_train_val_info::write_to_file(FILE* fp) const {
-  Ttrain_val_info::write_to_file(fp);
-  visit_record(*this, Trecord_writer{fp, number_form});
+template <class Self, class Visit>
+void Tsvm_train_val_info::visit_record(Self& self, Visit visit) {
+  Ttrain_val_info::visit_record(base_part(self), visit);
+  const Visit in_form = visit.in(number_form);
+  for_each_counter([&](auto counter) { in_form(self.*counter); });
+  for (const auto time : further_times) in_form(self.*time);
+  in_form(line_end);
 }
 
-void Tsvm_train_val_info::read_from_file(FILE* fp) {
-  Ttrain_val_info::read_from_file(fp);
-  visit_record(*this, Trecord_reader{fp, number_form});
+bool Tsvm_train_val_info::is_sound() const {
+  return Ttrain_val_info::is_sound() &&
+         std::ranges::all_of(further_times, [this](auto time) { return is_time_value(this->*time); });
 }
+
+void Tsvm_train_val_info::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+
+void Tsvm_train_val_info::read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
 
 }  // namespace nimbar

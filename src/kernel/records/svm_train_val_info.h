@@ -47,6 +47,10 @@ struct Tsvm_train_val_info : Ttrain_val_info {
   void display(unsigned mode, unsigned level) const;
 
   // One line of a train log or select log.
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit);
+  // The further times are seconds, as those of the base.
+  bool is_sound() const;
   void write_to_file(FILE* fp) const;
   void read_from_file(FILE* fp);
 };

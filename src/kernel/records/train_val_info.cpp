@@ -1,6 +1,8 @@
 #include "kernel/records/train_val_info.h"
 
+#include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "foundation/console.h"
 #include "foundation/io/file.h"
@@ -33,14 +35,17 @@ constexpr Tfield times_and_rates[] = {&Tinfo::train_pre_build_time,
 
 constexpr Tfield keys[] = {&Tinfo::val_error, &Tinfo::pos_val_error, &Tinfo::neg_val_error};
 
-// A selection from the log takes means of these errors, and must break their ties as a selection in memory does.
-constexpr Tnumber_form number_form{.all_digits = true};
+// A selection from the log takes means of the errors, and must break their ties as a selection in memory does. The
+// formats of the log give 15 decimals, as its other writers do, and their lines select as the values that these name.
+constexpr Tnumber_form number_form = all_digits_or_15_decimals;
 
-template <class Self, class Visit>
-void visit_results(Self& self, Visit visit) {
-  for (const Tfield field : errors) visit(self.*field);
-  for (const Tfield field : times_and_rates) visit(self.*field);
-}
+constexpr Tfield hit_rates[] = {&Tinfo::kernel_cache_hit_rate, &Tinfo::pre_kernel_cache_hit_rate};
+
+// The share of the hits among the accesses of a cache.
+bool is_rate(double value) { return value >= 0.0 && value <= 1.0; }
+
+// Whether a log line that names `named` names the hyper-parameter `held`: with all its digits, or with 15 decimals.
+bool names(double named, double held) { return named == held || named == as_15_decimals(held); }
 
 // Null if the records are equal.
 Tfield first_different_key(const Tinfo& a, const Tinfo& b) {
@@ -188,21 +193,35 @@ std::string Ttrain_val_info::displaystring_time(unsigned mode) const {
   return item("   it: ", init_time, 3) + item("  tt: ", train_time, 3) + item("  vt: ", val_time, 3);
 }
 
-void Ttrain_val_info::write_to_file(FILE* fp) const {
-  const Trecord_writer write{fp, number_form};
-  for (const Tfield field : hyper_parameters) write(this->*field);
-  visit_results(*this, write);
+template <class Self, class Visit>
+void Ttrain_val_info::visit_record(Self& self, Visit visit) {
+  const Visit in_form = visit.in(number_form);
+  for (const Tfield field : hyper_parameters) {
+    if constexpr (std::is_const_v<Self>) {
+      in_form(self.*field);
+    } else {
+      double named = 0.0;
+      in_form(named);
+      check_file_content(names(named, self.*field), in_form.fp);
+    }
+  }
+  for (const Tfield field : errors) in_form(self.*field);
+  for (const Tfield field : times_and_rates) in_form(self.*field);
 }
 
-// The writer gives every digit, so the line names exactly the values that the record holds.
-void Ttrain_val_info::read_from_file(FILE* fp) {
-  const Trecord_reader read{fp, number_form};
-  Tinfo named = *this;
-  for (const Tfield field : hyper_parameters) {
-    read(named.*field);
-    check_file_content(named.*field == this->*field, fp);
-  }
-  visit_results(*this, read);
+// For the record of the solvers, which continues the line.
+template void Ttrain_val_info::visit_record(const Ttrain_val_info&, Trecord_writer);
+template void Ttrain_val_info::visit_record(Ttrain_val_info&, Trecord_reader);
+
+bool Ttrain_val_info::is_sound() const {
+  const auto all_are = [this](const auto& fields, bool (*admits)(double)) {
+    return std::ranges::all_of(fields, [&](Tfield field) { return admits(this->*field); });
+  };
+  return all_are(errors, is_error_value) && all_are(times_and_rates, is_time_value) && all_are(hit_rates, is_rate);
 }
+
+void Ttrain_val_info::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }
+
+void Ttrain_val_info::read_from_file(FILE* fp) { Trecord_reader{fp}(*this); }
 
 }  // namespace nimbar

@@ -14,6 +14,9 @@ inline bool is_error_value(double error) {
   return error == ERROR_NOT_COMPUTED || error == ERROR_IGNORED || (error >= 0.0 && error <= DBL_MAX);
 }
 
+// Seconds as a run measures them, which its records add up and average.
+inline bool is_time_value(double seconds) { return seconds >= 0.0 && seconds <= DBL_MAX; }
+
 // The first argument of `display`. The detailed line falls back to the compact one below display level 3.
 enum RECORD_DISPLAY_MODES : unsigned { DISPLAY_COMPACT, DISPLAY_DETAILED, DISPLAY_TIMES };
 
@@ -79,8 +82,12 @@ struct Ttrain_val_info {
   std::string displaystring_kernel(unsigned mode) const;
   std::string displaystring_time(unsigned mode) const;
 
-  // The start of a log line. The line names the grid point of its record: reading takes the hyper-parameters from the
+  // The start of a log line. The line names the grid point of its record: reading keeps the hyper-parameters of the
   // record, which come from the settings of the grid, and refuses a line that names others.
+  template <class Self, class Visit>
+  static void visit_record(Self& self, Visit visit);
+  // Errors, times and cache hit rates as a run gives them.
+  bool is_sound() const;
   void write_to_file(FILE* fp) const;
   void read_from_file(FILE* fp);
 
