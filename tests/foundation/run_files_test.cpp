@@ -54,9 +54,10 @@ TEST(RunFileNames, LeadToOneFileByTheirTextTheirLinksOrTheirInode) {
       {"dir/x.log", "x.log", false},
       {"new.log", "new.sol", false},
   };
-  for (const auto& [first, second, is_one_file] : cases) {
-    SCOPED_TRACE(std::string(first) + " and " + second);
-    const std::string output = at(second);
+  for (const auto& [first_name, second, is_one_file] : cases) {
+    SCOPED_TRACE(std::string(first_name) + " and " + second);
+    // A lambda may not capture a structured binding.
+    const std::string first = first_name, output = at(second);
     EXPECT_EQ(error_of([&] { check_run_files({.inputs = {at(first)}, .outputs = {output}}); }),
               is_one_file ? as_input_and_output(output) : no_error);
     EXPECT_EQ(error_of([&] {
