@@ -29,6 +29,7 @@ constexpr Trow all_rows[] = {
     {"cells-ls", "train and select, LS, partition 6", measure_regression_cells},
     {"cell-memory", "peak memory, LS, one cell", measure_cell_memory},
     {"empty-cells", "peak memory, MC, chunks beyond the samples", measure_empty_cells},
+    {"retrain", "peak memory, MC, a first and a second training (*)", measure_second_training},
     {"tasks", "train and select, MC, 26 classes, scaled (*)", measure_tasks},
     {"processes", "the search beside other searches (*)", measure_processes},
     {"busy", "the search while half of the cores are busy (*)", measure_busy_machine},
@@ -43,7 +44,7 @@ void print_usage() {
       "             a label and then the coordinates, separated by commas\n"
       "  --size     multiplies all numbers of samples (1)\n"
       "  --runs     a figure is the median of so many runs (3)\n"
-      "  --threads  for the rows cells, cells-ls, cell-memory, empty-cells and tasks (1)\n\n"
+      "  --threads  for the rows cells, cells-ls, cell-memory, empty-cells, retrain and tasks (1)\n\n"
       "Rows, of which all are measured unless some are named:");
   for (const Trow& row : all_rows) std::printf("  %-12s %s\n", row.name, row.title);
 }

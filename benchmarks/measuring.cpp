@@ -7,9 +7,23 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace nimbar::bench {
+
+namespace {
+
+// The kernel gives these figures in kB.
+double megabytes_in_status(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field)) return std::stod(line.substr(field.size())) / 1024;
+  throw std::runtime_error("The kernel does not tell " + field);
+}
+
+}  // namespace
 
 Tchild_run::Tchild_run(const Trun& run) {
   std::fflush(stdout);
@@ -61,6 +75,17 @@ double peak_megabytes() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024;
 }
+
+bool restart_peak() {
+  std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+  if (file == nullptr) return false;
+  const bool written = std::fputs("5", file) >= 0;
+  return std::fclose(file) == 0 && written;
+}
+
+double peak_megabytes_since_restart() { return megabytes_in_status("VmHWM:"); }
+
+double resident_megabytes() { return megabytes_in_status("VmRSS:"); }
 
 void report(const std::string& what, double value, const char* unit) {
   std::printf("  %-44s %10.3f %s\n", what.c_str(), value, unit);

@@ -46,6 +46,12 @@ double seconds_of(Twork work) {
 
 // The most that this process has held at a time.
 double peak_megabytes();
+// Lets the peak of the process start again from what it holds now, where the kernel allows it.
+bool restart_peak();
+// The most that this process has held at a time since the last restart of its peak that the kernel allowed.
+double peak_megabytes_since_restart();
+// What this process holds now.
+double resident_megabytes();
 
 // One line of the report: a figure, and what it comes to against the figure that it is judged by.
 void report(const std::string& what, double value, const char* unit);

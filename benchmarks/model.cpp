@@ -41,8 +41,10 @@ Tmodel::Tmodel(const Tsamples& training, const char* scenario, const Tkeys& keys
 
 Tmodel::~Tmodel() { nimbar_svm_clean(handle); }
 
+void Tmodel::train() const { run(nimbar_svm_train, handle, 1); }
+
 void Tmodel::train_and_select() const {
-  run(nimbar_svm_train, handle, 1);
+  train();
   run(nimbar_svm_select, handle, 2);
 }
 

@@ -18,6 +18,7 @@ class Tmodel {
   Tmodel(const Tmodel&) = delete;
   Tmodel& operator=(const Tmodel&) = delete;
 
+  void train() const;
   void train_and_select() const;
   // Returns the test error.
   double test(const Tsamples& samples, unsigned threads) const;

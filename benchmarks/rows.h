@@ -32,6 +32,7 @@ void measure_classification_cells(const Toptions& options);
 void measure_regression_cells(const Toptions& options);
 void measure_cell_memory(const Toptions& options);
 void measure_empty_cells(const Toptions& options);
+void measure_second_training(const Toptions& options);
 void measure_tasks(const Toptions& options);
 void measure_processes(const Toptions& options);
 void measure_busy_machine(const Toptions& options);

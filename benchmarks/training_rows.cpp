@@ -132,6 +132,35 @@ void measure_empty_cells(const Toptions& options) {
   }
 }
 
+// A training keeps the model that it replaces until it has succeeded, so that a second training of a handle holds the
+// solutions that the first one stored beside its own run. Each peak starts from what the process holds as that training
+// begins; where the kernel does not let a peak start again, the second is the peak of both trainings.
+void measure_second_training(const Toptions& options) {
+  enum SECOND_TRAINING_FIGURES : unsigned { HELD_BEFORE, FIRST_PEAK, STORED, HELD_BETWEEN, SECOND_PEAK, RESTARTED };
+  const Tsamples samples = options.classes(options.sized(4000), 2);
+  const Tfigures figures = medians_in_children(options.repetitions, [&] {
+    Tfigures peaks(RESTARTED + 1);
+    const Tmodel model(samples, "MC", team_of(options.threads));
+    peaks[HELD_BEFORE] = resident_megabytes();
+    bool restarted = restart_peak();
+    model.train();
+    peaks[FIRST_PEAK] = peak_megabytes_since_restart();
+    peaks[STORED] = megabytes_of_solutions(model.inside());
+    peaks[HELD_BETWEEN] = resident_megabytes();
+    restarted = restart_peak() && restarted;
+    model.train();
+    peaks[SECOND_PEAK] = peak_megabytes_since_restart();
+    peaks[RESTARTED] = restarted ? 1.0 : 0.0;
+    return peaks;
+  });
+  report(samples_text(samples.size()) + ", held before the first training", figures[HELD_BEFORE], "MB");
+  report("  peak of the first training", figures[FIRST_PEAK], "MB");
+  report("  support vectors that it stores", figures[STORED], "MB");
+  report("  held before the second training", figures[HELD_BETWEEN], "MB");
+  report(figures[RESTARTED] > 0.0 ? "  peak of the second training" : "  peak of both, the kernel keeps its peak",
+         figures[SECOND_PEAK], "MB", figures[SECOND_PEAK] / figures[FIRST_PEAK], "of the first");
+}
+
 void measure_tasks(const Toptions& options) {
   const Tsamples samples = options.classes(options.sized(20000), 26);
   const Tsamples training = samples.rows(0, samples.size() / 5 * 4);

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "library/host.h"
+#include "library/process.h"
 #include "support/scratch_folder.h"
 
 namespace nimbar::test {
@@ -27,6 +29,33 @@ inline int tool_status(const Tscratch_folder& folder, const std::string& argumen
 
 inline bool run_tool(const Tscratch_folder& folder, const std::string& arguments) {
   return tool_status(folder, arguments) == 0;
+}
+
+// A point of a run at which to send a signal: so long after the end of so many lines of its output.
+struct Tsignal_point {
+  unsigned line = 0;
+  double seconds = 0.0;
+};
+
+// The tools driver with these arguments, which name no redirection, sent `signal` at `point` as run_until_line does.
+// A display level that prints the progress of a stage lets the lines mark points of its work.
+inline Tprinted_run tool_signalled_at(const Tscratch_folder& folder, const std::string& arguments, int signal = 0,
+                                      Tsignal_point point = {}) {
+  std::vector<std::string> command = {TOOLS_DRIVER};
+  std::istringstream words(arguments);
+  for (std::string word; words >> word;) command.push_back(word);
+  return run_until_line(folder.path(), command, signal, point.line, point.seconds);
+}
+
+// `count` points at lines spread evenly from the first to the last of a run that printed as `whole` did, and a quarter
+// as many spread over the time after its last line, in which a stage writes its files and puts them in place. There the
+// clock only chooses when to send; no check rests on it.
+inline std::vector<Tsignal_point> points_across(const Tprinted_run& whole, unsigned count) {
+  std::vector<Tsignal_point> points;
+  for (unsigned k = 0; k < count; k++) points.push_back({1 + (whole.lines - 1) * k / (count - 1), 0.0});
+  const unsigned late = count / 4;
+  for (unsigned k = 1; k <= late; k++) points.push_back({whole.lines, whole.seconds_after_last_line * k / (late + 1)});
+  return points;
 }
 
 // Trains on "train.csv", which it writes, into "train.log" and "train.aux". The tools know no option for the scaling

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -229,7 +230,7 @@ TEST(Tools, TrainingThatFailsOrIsEndedLeavesItsFilesAsTheyWere) {
   const Tmodel model(training, "MC", {});
   const Tscratch_folder folder;
   folder.write("train.csv", csv_of(training));
-  const std::string files = " train.csv train.log summary.log train.sol >/dev/null";
+  const std::string outputs = " train.csv train.log summary.log train.sol", files = outputs + " >/dev/null";
   const std::string stage = "train" + model.line(1);
   ASSERT_TRUE(run_tool(folder, stage + files));
   const std::vector<std::string> names = {"train.aux", "train.log", "summary.log", "train.sol"};
@@ -264,46 +265,67 @@ TEST(Tools, TrainingThatFailsOrIsEndedLeavesItsFilesAsTheyWere) {
     EXPECT_NE(tool_status(folder, stage + " train.csv " + log + " >/dev/null"), 0) << log;
   EXPECT_EQ(folder.read("folder.aux") + folder.read("other.log"), "oldold");
 
+  // At this display level the stage prints a line for each grid point of each fold, and so its lines mark points all
+  // over its run, where the signals are sent.
+  const std::string printing = stage + " -d 2" + outputs;
+  const Tprinted_run whole = tool_signalled_at(folder, printing);
+  ASSERT_TRUE(whole.succeeded());
+  ASSERT_GE(whole.lines, 5 * 10 * 10);
   const auto line_count = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
-  for (const char* signal : {"INT", "TERM"})
-    for (unsigned thousandths = 2; thousandths <= 80; thousandths += 5) {
-      const std::string delay = "-s " + std::string(signal) + " 0." + std::to_string(1000 + thousandths).substr(1);
-      SCOPED_TRACE(delay);
-      if (tool_status(folder, stage + files, delay) == 0) continue;
+  unsigned sent = 0, interrupted = 0;
+  for (const int signal : {SIGINT, SIGTERM})
+    for (const Tsignal_point& point : points_across(whole, 16)) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + " at line " + std::to_string(point.line) + " and " +
+                   std::to_string(point.seconds) + " s");
+      const std::vector<std::string> before = contents();
+      const Tprinted_run run = tool_signalled_at(folder, printing, signal, point);
+      sent++;
+      if (run.succeeded()) continue;
+      interrupted++;
       const std::vector<std::string> found = contents();
-      if (found == old) continue;
+      if (found == before) continue;
       // The times in both make every run write them anew.
-      EXPECT_TRUE(found[1] != old[1]);
-      EXPECT_TRUE(found[2] != old[2]);
-      EXPECT_EQ(line_count(found[2]), line_count(old[2]));
+      EXPECT_TRUE(found[1] != before[1]);
+      EXPECT_TRUE(found[2] != before[2]);
+      EXPECT_EQ(line_count(found[2]), line_count(before[2]));
       EXPECT_TRUE(run_tool(folder, "select" + model.line(2) + " train.csv train.log select.log model.sol >/dev/null"));
     }
+  // A signal that comes after the run checks nothing.
+  EXPECT_GT(2 * interrupted, sent);
 }
 
 // A selection that is ended on the way leaves its select log, its solution file and its summary log all as they were,
-// or all with its additions, whole.
+// or all with its additions, whole. It selects in cells, and at this display level prints lines for every fold of each,
+// so that its lines mark points all over its run, where the signals are sent.
 TEST(Tools, SelectionThatIsEndedLeavesItsFilesAllOldOrAllNew) {
   const Tsamples training = samples_of(two_halves, 200);
-  const Tmodel model(training, "MC", {});
+  const Tmodel model(training, "MC", {{"VORONOI", "1 20"}});
   const Tscratch_folder folder;
   ASSERT_TRUE(run_training(folder, model, training));
-  const std::string stage =
-      "select" + model.line(2) + " train.csv train.log select.log model.sol summary.log >/dev/null";
-  ASSERT_TRUE(run_tool(folder, stage));
+  const std::string stage = "select" + model.line(2) + " -d 3 train.csv train.log select.log model.sol summary.log";
+  const Tprinted_run whole = tool_signalled_at(folder, stage);
+  ASSERT_TRUE(whole.succeeded());
+  ASSERT_GE(whole.lines, 200 / 20 * 5);
 
-  for (const char* signal : {"INT", "TERM"})
-    for (unsigned thousandths = 1; thousandths <= 40; thousandths += 3) {
-      const std::string delay = "-s " + std::string(signal) + " 0." + std::to_string(1000 + thousandths).substr(1);
-      SCOPED_TRACE(delay);
+  unsigned sent = 0, interrupted = 0;
+  for (const int signal : {SIGINT, SIGTERM})
+    for (const Tsignal_point& point : points_across(whole, 16)) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + " at line " + std::to_string(point.line) + " and " +
+                   std::to_string(point.seconds) + " s");
       const std::string log = folder.read("select.log"), solution = folder.read("model.sol"),
                         summary = folder.read("summary.log");
-      if (tool_status(folder, stage, delay) == 0) continue;
+      const Tprinted_run run = tool_signalled_at(folder, stage, signal, point);
+      sent++;
+      if (run.succeeded()) continue;
+      interrupted++;
       const bool has_added = folder.read("select.log") != log;
       EXPECT_EQ(folder.read("model.sol") != solution, has_added);
       EXPECT_EQ(folder.read("summary.log") != summary, has_added);
       const std::string test = "test" + model.line(3) + " train.csv model.sol train.csv test.log results >/dev/null";
       EXPECT_TRUE(!has_added || run_tool(folder, test));
     }
+  // A signal that comes after the run checks nothing.
+  EXPECT_GT(2 * interrupted, sent);
 }
 
 // The results take their places only with those of the summary log.
