@@ -203,7 +203,9 @@ Tfile::~Tfile() { close_silently(fp); }
 
 void Tfile::close() { close_file(std::exchange(fp, nullptr)); }
 
-Toutput_file::~Toutput_file() { close_silently(fp); }
+Toutput_file::~Toutput_file() { drop_stream(); }
+
+void Toutput_file::drop_stream() { close_silently(std::exchange(fp, nullptr)); }
 
 void Toutput_file::commit() { commit_together({this}); }
 
@@ -236,7 +238,7 @@ Treplacing_file::Treplacing_file(const std::string& filename) : Toutput_file(fil
   open_aside(stream);
 }
 
-Treplacing_file::~Treplacing_file() = default;
+Treplacing_file::~Treplacing_file() { drop_stream(); }
 
 void Treplacing_file::keep_turn(std::unique_ptr<Tfile_turn> turn) { kept_turn = std::move(turn); }
 
@@ -274,7 +276,7 @@ Tappending_file::Tappending_file(const std::string& filename) : Toutput_file(fil
   open_aside(stream);
 }
 
-Tappending_file::~Tappending_file() = default;
+Tappending_file::~Tappending_file() { drop_stream(); }
 
 bool Tappending_file::take_turn() {
   if (!addition) return true;

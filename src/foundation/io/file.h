@@ -86,6 +86,8 @@ class Toutput_file {
   bool is_direct() const { return name.empty() || is_special_file(name); }
   void open_directly(const char* mode);
   void open_aside(FILE* stream);
+  // For the destructor of a derived output: the stream goes before what it leads to.
+  void drop_stream();
   [[noreturn]] void exit_on_refusal(Trefusal refusal) const;
 
   std::string name;
