@@ -118,8 +118,8 @@ TEST(HostThreads, ChildrenThatEndWithExitLeaveTheFilesOfCallsAlone) {
     return std::string(read, length);
   };
 
-  constexpr unsigned rounds = 200;
-  unsigned damaged = 0, refused = 0;
+  constexpr unsigned rounds = 200, fewest_children = 8;
+  unsigned round = 0, damaged = 0, refused = 0;
   std::atomic<unsigned> children = 0;
   output_of([&] {
     const Tmodel model(samples_of(two_halves, 100), "MC");
@@ -139,16 +139,16 @@ TEST(HostThreads, ChildrenThatEndWithExitLeaveTheFilesOfCallsAlone) {
         if (child > 0 && waitpid(child, nullptr, 0) == child) children++;
       }
     });
-    for (unsigned round = 0; round < rounds; round++) {
+    // Also where each child ends slowly: ThreadSanitizer lets it sleep for a second.
+    for (; round < rounds || children < fewest_children; round++) {
       nimbar_svm_write_solution(model.handle, written.c_str(), bytes.size(), data);
       damaged += folder.read("written.fsol") != written_alone;
       refused += bytes_read_from(good) != bytes;
     }
     done = true;
   });
-  EXPECT_GT(children, rounds / 10);
-  EXPECT_EQ(damaged, 0) << "of " << rounds << " files written beside " << children << " children";
-  EXPECT_EQ(refused, 0) << "of " << rounds << " reads beside " << children << " children";
+  EXPECT_EQ(damaged, 0) << "of " << round << " files written beside " << children << " children";
+  EXPECT_EQ(refused, 0) << "of " << round << " reads beside " << children << " children";
 }
 
 // The host cancels a thread that trains with a team, which prints and waits at barriers: points where a cancel may act.
