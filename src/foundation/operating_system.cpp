@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
+#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +18,8 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
+#include <new>
 #include <set>
 #include <string>
 
@@ -69,6 +72,63 @@ constexpr std::array ending_signals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 std::size_t in_whole_huge_pages(std::size_t bytes) {
   return (bytes + huge_page_size - 1) / huge_page_size * huge_page_size;
+}
+
+// The descriptors of the library. Its mutex is held across every fork, so that the child finds the list whole; and
+// across the making or closing of a listed descriptor where that cannot wait, so that no fork comes between the two
+// steps: a child would keep a descriptor that is open and no longer listed, and turn away one that is closed and still
+// listed, whose number the host may have been handed for a file of its own by then.
+class Tdescriptor_list {
+ public:
+  std::mutex mutex;
+
+  // With the mutex held. False if there is no memory for the entry.
+  bool add(int descriptor) noexcept {
+    try {
+      descriptors.insert(descriptor);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  void remove(int descriptor) noexcept { descriptors.erase(descriptor); }
+
+  // In a child that a fork has made of a process with threads: only calls that are safe in a signal handler, and
+  // nothing that allocates. The numbers stay taken, so that the child's own files cannot get them, and a stream that
+  // the child flushes writes nowhere.
+  void turn_away() const noexcept {
+    if (descriptors.empty()) return;
+    int nowhere = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nowhere < 0) nowhere = memfd_create("nowhere", MFD_CLOEXEC);
+    for (const int descriptor : descriptors)
+      if (nowhere < 0 || dup3(nowhere, descriptor, O_CLOEXEC) < 0) close(descriptor);
+    if (nowhere >= 0) close(nowhere);
+  }
+
+ private:
+  std::set<int> descriptors;
+};
+
+// Never destroyed, so that it is there for threads that call while the host ends, and after the library has freed its
+// other state. It lies in the library's own storage, which goes when the library is unloaded.
+Tdescriptor_list& listed() {
+  alignas(Tdescriptor_list) static unsigned char storage[sizeof(Tdescriptor_list)];
+  static auto& list = *new (storage) Tdescriptor_list;
+  return list;
+}
+
+void hold_list_across_fork() { listed().mutex.lock(); }
+void release_list_in_parent() { listed().mutex.unlock(); }
+void turn_listed_away_in_child() {
+  listed().turn_away();
+  listed().mutex.unlock();
+}
+
+// Runs when the library is loaded, before it can hold a descriptor. The handlers go with the library when it is
+// unloaded.
+[[gnu::constructor]] void turn_descriptors_away_in_children() {
+  listed();
+  pthread_atfork(hold_list_across_fork, release_list_in_parent, turn_listed_away_in_child);
 }
 
 }  // namespace
@@ -148,14 +208,72 @@ void pause_for_milliseconds(unsigned milliseconds) {
   }
 }
 
-Tdescriptor::~Tdescriptor() {
-  if (number >= 0) close(number);
+class Tdescriptor::Tlisting {
+ public:
+  Tlisting() : lock(listed().mutex) {}
+
+ private:
+  std::lock_guard<std::mutex> lock;
+};
+
+Tdescriptor::Tdescriptor(int descriptor) : Tdescriptor(descriptor, Tlisting()) {}
+
+Tdescriptor::Tdescriptor(int descriptor, const Tlisting&) : number(descriptor) {
+  if (number < 0 || listed().add(number)) return;
+  close(std::exchange(number, -1));
+  errno = ENOMEM;
 }
 
+Tdescriptor Tdescriptor::open_at_once(const char* filename, int flags, mode_t permissions) {
+  int error = 0;
+  Tdescriptor file;
+  {
+    const Tlisting listing;
+    file = Tdescriptor(open(filename, flags | O_NONBLOCK | O_CLOEXEC, permissions), listing);
+    error = errno;
+  }
+  errno = error;
+  return file;
+}
+
+Tdescriptor::~Tdescriptor() {
+  if (number < 0) return;
+  const Tlisting listing;
+  listed().remove(number);
+  close(number);
+}
+
+// The stream takes the descriptor over, and with it the entry in the list.
 FILE* Tdescriptor::into_stream(const char* mode) {
   FILE* fp = fdopen(number, mode);
   if (fp != nullptr) number = -1;
   return fp;
+}
+
+FILE* open_listed_stream(const char* filename, const char* mode) {
+  FILE* fp = std::fopen(filename, mode);
+  if (fp == nullptr) return nullptr;
+  bool is_listed = false;
+  {
+    const std::lock_guard lock(listed().mutex);
+    is_listed = listed().add(fileno(fp));
+  }
+  if (is_listed) return fp;
+  std::fclose(fp);
+  errno = ENOMEM;
+  return nullptr;
+}
+
+int close_listed_stream(FILE* fp) {
+  const int descriptor = fileno(fp);
+  // A stream of its own kind closes its descriptors as they were made.
+  if (descriptor < 0) return std::fclose(fp);
+  // Writing out may wait, which forks must not. What is left for std::fclose to do does not wait.
+  const bool is_flushed = __fwriting(fp) == 0 || std::fflush(fp) == 0;
+  const std::lock_guard lock(listed().mutex);
+  listed().remove(descriptor);
+  const bool is_closed = std::fclose(fp) == 0;
+  return is_flushed && is_closed ? 0 : EOF;
 }
 
 bool Tfilter_process::start(std::vector<std::string> command, const Tdescriptor& input) {
@@ -163,14 +281,21 @@ bool Tfilter_process::start(std::vector<std::string> command, const Tdescriptor&
   succeeded = false;
 
   // Made in this order, no descriptor is overwritten in the child before its turn, even if the host has closed its own
-  // standard streams and their numbers are handed out here.
-  std::array<int, 2> pipe_ends{};
-  if (pipe2(pipe_ends.data(), O_CLOEXEC) != 0) return false;
-  output = Tdescriptor(pipe_ends[0]);
-  const Tdescriptor childs_end(pipe_ends[1]);
-  complaints = Tdescriptor(memfd_create("complaints", MFD_CLOEXEC));
+  // standard streams and their numbers are handed out here. None of them waits, so forks wait meanwhile: a child that
+  // kept a copy of the pipe's writing end would hold off its end, or of its reading end, the broken pipe.
+  Tdescriptor reading_end, childs_end, messages;
+  {
+    const Tdescriptor::Tlisting listing;
+    std::array<int, 2> pipe_ends{};
+    if (pipe2(pipe_ends.data(), O_CLOEXEC) != 0) return false;
+    reading_end = Tdescriptor(pipe_ends[0], listing);
+    childs_end = Tdescriptor(pipe_ends[1], listing);
+    messages = Tdescriptor(memfd_create("complaints", MFD_CLOEXEC), listing);
+  }
+  output = std::move(reading_end);
+  complaints = std::move(messages);
 
-  if (complaints) child = spawn(command, {input.get(), childs_end.get(), complaints.get()});
+  if (output && childs_end && complaints) child = spawn(command, {input.get(), childs_end.get(), complaints.get()});
   return child != 0;
 }
 

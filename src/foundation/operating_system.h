@@ -65,11 +65,19 @@ bool ending_signal_waits();
 
 void pause_for_milliseconds(unsigned milliseconds);
 
-// Owns a file descriptor, unless it is negative.
+// Every descriptor that the library holds, alone or inside a stream, is listed from its making until its closing, and
+// in a child that a fork makes each one leads to "/dev/null" instead. Such a child never calls the library while a call
+// of another thread has the files open: the turn is held by a thread that the child lacks. What the child inherits of
+// them could only harm: exit() would flush its copies of the stream buffers into the parent's files and set read
+// streams back, and an open copy keeps the parent's open file description alive, with the locks that it holds. A
+// descriptor that a fork catches between its making and its listing stays in the child, but nothing has been written
+// to it or read from it by then.
+
+// Owns a file descriptor, unless it is negative. Lists it, and is invalid if that fails.
 class Tdescriptor {
  public:
   Tdescriptor() = default;
-  explicit Tdescriptor(int descriptor) : number(descriptor) {}
+  explicit Tdescriptor(int descriptor);
   Tdescriptor(Tdescriptor&& other) noexcept : number(std::exchange(other.number, -1)) {}
   Tdescriptor& operator=(Tdescriptor other) noexcept {
     std::swap(number, other.number);
@@ -77,14 +85,29 @@ class Tdescriptor {
   }
   ~Tdescriptor();
 
+  // Opens with O_NONBLOCK while forks wait, so that no child gets the descriptor unlisted: for a file whose open
+  // description holds a turn that a child must not keep. Opening so does not wait for a pipe. Sets errno on failure.
+  static Tdescriptor open_at_once(const char* filename, int flags, mode_t permissions = 0);
+
   explicit operator bool() const { return number >= 0; }
   int get() const { return number; }
-  // Hands the descriptor over to a stream. Null on failure.
+  // Hands the descriptor over to a stream, which `close_listed_stream` closes. Null on failure.
   FILE* into_stream(const char* mode);
 
  private:
+  friend class Tfilter_process;
+  class Tlisting;
+  // For a descriptor made while forks wait.
+  Tdescriptor(int descriptor, const Tlisting& listing);
+
   int number = -1;
 };
+
+// As std::fopen, and lists the stream's descriptor.
+FILE* open_listed_stream(const char* filename, const char* mode);
+// Closes a stream of a listed descriptor, or one without a descriptor. Its buffer is written out before the descriptor
+// leaves the list. The result is that of std::fclose.
+int close_listed_stream(FILE* fp);
 
 // A child process that turns a file into output for us to read. It is started without a shell and without an
 // environment, and none of its messages reach the host.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,53 @@ TEST_F(Files, AFailedWriteIsReportedOnce) {
   EXPECT_EQ(output_of([&] { overflowing.close(); }), "");
 
   EXPECT_EQ(report_of([] { replace("/dev/full", "text"); }), report);
+}
+
+// A child that a fork makes may end with exit(), which flushes the buffers of the streams that it has inherited and
+// sets read streams back to where their reading stands. Nor may it keep the parent's descriptors open: here, while the
+// child lives, the end of a pipe shows only if the child holds no copy of the pipe's writing end.
+TEST_F(Files, AreLeftAloneByAForkedChildThatEndsWithExit) {
+  const std::string text = long_text();
+  Tfile reader(folder.write("read.csv", text), "r");
+  const std::string first(1, static_cast<char>(std::getc(reader.get())));
+  Tfile writer(folder.path("written.csv"), "w");
+  file_write_bytes(writer.get(), "unwritten");
+  std::array<int, 2> pipe_ends{}, ready{}, go{};
+  ASSERT_EQ(pipe2(pipe_ends.data(), O_CLOEXEC | O_NONBLOCK), 0);
+  Tdescriptor pipe_reader(pipe_ends[0]), pipe_writer(pipe_ends[1]);
+  // The test's own, which the child keeps: it says when it runs, and waits until the parent has looked at the pipe.
+  ASSERT_EQ(pipe2(ready.data(), O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(go.data(), O_CLOEXEC), 0);
+
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  char byte = 0;
+  if (child == 0) {
+    alarm(10);
+    close(go[1]);
+    std::ignore = write(ready[1], &byte, 1);
+    std::ignore = read(go[0], &byte, 1);
+    std::exit(0);
+  }
+  close(go[0]);
+  close(ready[1]);
+  pipe_writer = {};
+  const bool has_started = read(ready[0], &byte, 1) == 1;
+  const ssize_t got = read(pipe_reader.get(), &byte, 1);
+  close(go[1]);
+  close(ready[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(has_started);
+
+  EXPECT_EQ(got, 0) << "the child holds the writing end of the pipe";
+  writer.close();
+  EXPECT_EQ(folder.read("written.csv"), "unwritten");
+  const std::string read = first + rest_of(reader.get());
+  EXPECT_TRUE(read == text) << read.size() << " bytes read of " << text.size();
+  reader.close();
 }
 
 TEST_F(CompressedFiles, ReadBackUnderAnyName) {

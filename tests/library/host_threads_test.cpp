@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "library/host.h"
 #include "library/process.h"
 #include "support/output.h"
+#include "support/scratch_folder.h"
 
 namespace nimbar::test {
 namespace {
@@ -92,6 +96,59 @@ TEST(HostThreads, ChildForkedWhileThreadsCallCanEnd) {
       if (!holds_within(10, []() -> bool { std::exit(0); })) return false;
     return true;
   }));
+}
+
+// A child ends with exit(), which flushes the stream buffers that it has inherited and sets read streams back to where
+// their reading stands. A child forked while a call of another thread writes or reads a file must leave that file and
+// its offset as they are.
+TEST(HostThreads, ChildrenThatEndWithExitLeaveTheFilesOfCallsAlone) {
+  if (ADDRESS_SANITIZED) GTEST_SKIP() << forked_sanitizer;
+  const Tscratch_folder folder;
+  const std::string written = folder.path("written.fsol"), good = folder.path("good.fsol");
+  std::string bytes;
+  for (unsigned i = 0; bytes.size() < 3 * BUFSIZ; i++) bytes += std::to_string(i) + ' ';
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto bytes_read_from = [&](const std::string& path) {
+    std::size_t length = 0;
+    char* read = nullptr;
+    const int handle = nimbar_svm_read_solution(0, path.c_str(), &length, &read);
+    const std::unique_ptr<char[]> owner(read);
+    if (handle <= 0) return std::string("(refused)");
+    nimbar_svm_clean(handle);
+    return std::string(read, length);
+  };
+
+  constexpr unsigned rounds = 200, fewest_children = 8;
+  unsigned round = 0, damaged = 0, refused = 0;
+  std::atomic<unsigned> children = 0;
+  output_of([&] {
+    const Tmodel model(samples_of(two_halves, 100), "MC");
+    model.learn();
+    nimbar_svm_write_solution(model.handle, good.c_str(), bytes.size(), data);
+    const std::string written_alone = folder.read("good.fsol");
+    ASSERT_EQ(bytes_read_from(good), bytes);
+
+    std::atomic<bool> done = false;
+    const std::jthread forker([&] {
+      while (!done) {
+        const pid_t child = fork();
+        if (child == 0) {
+          alarm(10);
+          std::exit(0);
+        }
+        if (child > 0 && waitpid(child, nullptr, 0) == child) children++;
+      }
+    });
+    // Also where each child ends slowly: ThreadSanitizer lets it sleep for a second.
+    for (; round < rounds || children < fewest_children; round++) {
+      nimbar_svm_write_solution(model.handle, written.c_str(), bytes.size(), data);
+      damaged += folder.read("written.fsol") != written_alone;
+      refused += bytes_read_from(good) != bytes;
+    }
+    done = true;
+  });
+  EXPECT_EQ(damaged, 0) << "of " << round << " files written beside " << children << " children";
+  EXPECT_EQ(refused, 0) << "of " << round << " reads beside " << children << " children";
 }
 
 // The host cancels a thread that trains with a team, which prints and waits at barriers: points where a cancel may act.

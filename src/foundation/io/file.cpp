@@ -80,7 +80,7 @@ FILE* registered(FILE* fp, const std::string& filename, Taccess access) {
   try {
     openfiles.add(fp, {filename, access});
   } catch (...) {
-    std::fclose(fp);
+    close_listed_stream(fp);
     throw;
   }
   return fp;
@@ -110,13 +110,13 @@ void skip_to_end(FILE* fp) {
 // False if this or any earlier operation on the stream has failed.
 bool close_stream(FILE* fp) {
   const bool has_failed = std::ferror(fp) != 0;
-  return std::fclose(fp) == 0 && !has_failed;
+  return close_listed_stream(fp) == 0 && !has_failed;
 }
 
 void close_silently(FILE* fp) {
   if (fp == nullptr) return;
   openfiles.remove(fp);
-  std::fclose(fp);
+  close_listed_stream(fp);
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ FILE* open_file(const std::string& filename, const char* mode) {
   if (filename.empty()) return nullptr;
   if (mode[0] == 'r') return open_for_reading(filename);
   const std::string close_on_exec_mode = std::string(mode) + "e";
-  return registered(std::fopen(filename.c_str(), close_on_exec_mode.c_str()), filename, Taccess::write);
+  return registered(open_listed_stream(filename.c_str(), close_on_exec_mode.c_str()), filename, Taccess::write);
 }
 
 void close_file(FILE* fp) {

@@ -53,13 +53,13 @@ FILE* Tfile_addition::open() { return open_memstream(&buffer, &size); }
 // Opening does not wait for a pipe that has taken the file's place.
 Tfile_addition::Tturn Tfile_addition::take_turn() {
   // Reading too, where the user may, so that the lines of others can move into the place of a taken-back addition.
-  constexpr int writing = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
-  constexpr int reading_too = (writing & ~O_WRONLY) | O_RDWR;
-  file = Tdescriptor(::open(target.c_str(), reading_too));
-  if (!file && errno == EACCES) file = Tdescriptor(::open(target.c_str(), writing));
+  constexpr int writing = O_WRONLY | O_APPEND;
+  constexpr int reading_too = O_RDWR | O_APPEND;
+  file = Tdescriptor::open_at_once(target.c_str(), reading_too);
+  if (!file && errno == EACCES) file = Tdescriptor::open_at_once(target.c_str(), writing);
   made_file = false;
   if (!file && errno == ENOENT) {
-    file = Tdescriptor(::open(target.c_str(), reading_too | O_CREAT | O_EXCL, DEFFILEMODE));
+    file = Tdescriptor::open_at_once(target.c_str(), reading_too | O_CREAT | O_EXCL, DEFFILEMODE);
     if (!file && errno == EEXIST) return Tturn::busy;
     if (!file) return is_refusal_of_folder(errno) ? Tturn::refused_by_folder : Tturn::refused_by_file;
     made_file = true;

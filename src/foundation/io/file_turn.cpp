@@ -36,11 +36,11 @@ bool take_turn_at_once(const Tdescriptor& file) {
   return result == 0 || errno != EWOULDBLOCK;
 }
 
-// Opening does not wait for a pipe, which the reader then refuses.
+// A pipe under the name is left for the reader to refuse.
 Tfile_turn::Tfile_turn(const std::filesystem::path& filename) {
   const std::filesystem::path target = behind_links(filename);
   for (;;) {
-    Tdescriptor file(open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Tdescriptor file = Tdescriptor::open_at_once(target.c_str(), O_RDONLY);
     if (file) {
       wait_for_turn(file);
       if (!is_under_name(file, target)) continue;
@@ -50,7 +50,7 @@ Tfile_turn::Tfile_turn(const std::filesystem::path& filename) {
     }
     if (errno != ENOENT) return;
 
-    Tdescriptor folder(open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Tdescriptor folder = Tdescriptor::open_at_once(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (!folder) return;
     wait_for_turn(folder);
     struct stat status = {};
