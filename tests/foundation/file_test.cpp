@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 
+#include "foundation/io/file_turn.h"
 #include "foundation/io/file_types.h"
 #include "foundation/io/text_record.h"
 #include "support/display_level.h"
@@ -218,6 +219,32 @@ TEST_F(Files, AreLeftAloneByAForkedChildThatEndsWithExit) {
   const std::string read = first + rest_of(reader.get());
   EXPECT_TRUE(read == text) << read.size() << " bytes read of " << text.size();
   reader.close();
+}
+
+// The turns of runs are locks of open files, which a child that lives on would otherwise hold for as long as it lives.
+TEST_F(Files, AChildThatLivesOnKeepsNoTurnOfItsParent) {
+  const std::string name = folder.write("a.sol", "old");
+  std::array<int, 2> ready{};
+  ASSERT_EQ(pipe2(ready.data(), O_CLOEXEC), 0);
+  pid_t child = 0;
+  {
+    const Tfile_turn turn(name);
+    std::fflush(stdout);
+    child = fork();
+    if (child == 0) {
+      alarm(10);
+      std::ignore = write(ready[1], "x", 1);
+      pause();
+    }
+  }
+  close(ready[1]);
+  char byte = 0;
+  EXPECT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  const Tdescriptor other = Tdescriptor::open_at_once(name.c_str(), O_RDONLY);
+  EXPECT_TRUE(take_turn_at_once(other));
+  kill(child, SIGKILL);
+  EXPECT_EQ(waitpid(child, nullptr, 0), child);
 }
 
 TEST_F(CompressedFiles, ReadBackUnderAnyName) {
