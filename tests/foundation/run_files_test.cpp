@@ -64,19 +64,12 @@ TEST(RunFileNames, LeadToOneFileByTheirTextTheirLinksOrTheirInode) {
                 check_run_files({.outputs = {at(first), output}});
               }),
               is_one_file ? as_two_outputs(output) : no_error);
-    // An input that comes after the output is refused with the name of the output.
-    EXPECT_EQ(error_of([&] { check_run_files({.inputs = {at(first)}}, {.outputs = {output}}); }),
-              is_one_file ? as_input_and_output(output) : no_error);
   }
   EXPECT_FALSE(fs::exists(at("new.log")) || fs::exists(at("new.sol")));
   EXPECT_EQ(folder.read("dir/x.log"), "old\n");
 }
 
-TEST(RunFileNames, ThatWereJudgedElsewhereOrAreNoFilesOfTheRunPass) {
-  const Tscratch_folder folder;
-  const std::string log = folder.write("x.log", "");
-  EXPECT_EQ(error_of([&] { check_run_files({}, {.inputs = {log}, .outputs = {log, log}}); }), no_error);
-  EXPECT_EQ(error_of([&] { check_run_files({.outputs = {log}}, {.outputs = {log}}); }), as_two_outputs(log));
+TEST(RunFileNames, ThatAreNoFilesOfTheRunPass) {
   for (const char* name : {"", "/dev/null"})
     EXPECT_EQ(error_of([&] { check_run_files({.inputs = {name}, .outputs = {name, name}}); }), no_error) << name;
 }

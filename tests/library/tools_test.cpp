@@ -424,6 +424,7 @@ TEST(Tools, AStageRefusesAnOutputNamedForAnInputBeforeAnyWork) {
   ASSERT_TRUE(run_stages(folder, model, training, samples_of(three_regions, 30, 2)));
   std::filesystem::create_symlink("model.sol", folder.path("linked.sol"));
   std::filesystem::create_hard_link(folder.path("model.sol"), folder.path("hard.sol"));
+  folder.write("damaged.csv", "no data\n");
 
   const std::string train = "train" + model.line(1) + " train.csv train.log ";
   const std::string select = "select" + model.line(2) + " train.csv train.log ";
@@ -435,6 +436,9 @@ TEST(Tools, AStageRefusesAnOutputNamedForAnInputBeforeAnyWork) {
       {test + "hard.sol", "hard.sol"},
       {select + "train.log model.sol", "train.log"},
       {train + "summary.log train.csv", "train.csv"},
+      // Before any data are read.
+      {"select" + model.line(2) + " damaged.csv train.log train.log model.sol", "train.log"},
+      {"test" + model.line(3) + " damaged.csv model.sol damaged.csv test.log hard.sol", "hard.sol"},
   };
   for (const auto& [stage, output] : cases) {
     SCOPED_TRACE(stage);

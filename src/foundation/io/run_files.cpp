@@ -24,36 +24,24 @@ std::filesystem::path resolved(const std::filesystem::path& filename) {
 
 }  // namespace
 
-Tdistinct_outputs::Tdistinct_outputs(const Trun_files& judged) {
-  for (const std::string& filename : judged.inputs)
-    if (is_file_of_a_run(filename)) inputs.insert(identity_of(filename));
-  for (const std::string& filename : judged.outputs)
-    if (is_file_of_a_run(filename)) outputs.emplace(identity_of(filename), filename);
-}
-
 Tdistinct_outputs::Tidentity Tdistinct_outputs::identity_of(const std::filesystem::path& filename) {
   struct stat status = {};
   if (stat(filename.c_str(), &status) == 0) return std::pair{status.st_dev, status.st_ino};
   return resolved(filename);
 }
 
-void Tdistinct_outputs::add_input(const std::string& filename) {
-  const Tidentity file = identity_of(filename);
-  if (const auto output = outputs.find(file); output != outputs.end())
-    flush_exit(ERROR_IO, "File '%s' is named for an input and an output of one run.", output->second.c_str());
-  inputs.insert(file);
-}
+void Tdistinct_outputs::add_input(const std::string& filename) { inputs.insert(identity_of(filename)); }
 
 void Tdistinct_outputs::add(const std::filesystem::path& target, const std::string& name) {
   const Tidentity file = identity_of(target);
   if (inputs.contains(file))
     flush_exit(ERROR_IO, "File '%s' is named for an input and an output of one run.", name.c_str());
-  if (!outputs.emplace(file, name).second)
+  if (!outputs.insert(file).second)
     flush_exit(ERROR_IO, "File '%s' is named for two outputs of one run.", name.c_str());
 }
 
-void check_run_files(const Trun_files& files, const Trun_files& judged) {
-  Tdistinct_outputs outputs(judged);
+void check_run_files(const Trun_files& files) {
+  Tdistinct_outputs outputs;
   for (const std::string& filename : files.inputs)
     if (is_file_of_a_run(filename)) outputs.add_input(filename);
   for (const std::string& filename : files.outputs)

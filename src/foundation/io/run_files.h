@@ -7,7 +7,6 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -27,11 +26,7 @@ struct Trun_files {
 // file, and only the last would stay; an output that is an input replaces what this run or the next one reads.
 class Tdistinct_outputs {
  public:
-  Tdistinct_outputs() = default;
-  // Knows the files of a run that have been judged among themselves, so that only those added later are judged
-  // against them.
-  explicit Tdistinct_outputs(const Trun_files& judged);
-
+  // All inputs come before the outputs.
   void add_input(const std::string& filename);
   // `target` is the file that `name` leads to.
   void add(const std::filesystem::path& target, const std::string& name);
@@ -42,11 +37,11 @@ class Tdistinct_outputs {
   static Tidentity identity_of(const std::filesystem::path& filename);
 
   std::set<Tidentity> inputs;
-  std::map<Tidentity, std::string> outputs;  // to the name as it was given
+  std::set<Tidentity> outputs;
 };
 
-// Raises an IO error for the first output of `files` that leads to an input, or to another output, of `files` or of
-// `judged`; the files of `judged` are not judged among themselves. Empty names, folders, pipes and devices pass.
-void check_run_files(const Trun_files& files, const Trun_files& judged = {});
+// Raises an IO error for the first output that leads to an input or to another output. Empty names, folders, pipes and
+// devices pass.
+void check_run_files(const Trun_files& files);
 
 }  // namespace nimbar

@@ -33,8 +33,10 @@ void Tcommand_line_parser_svm_select::read_positional_names() {
   select_control.log_select_filename = get_next_log_filename(HELP_MISSING_LOG_FILE);
   select_control.sol_filename = get_next_solution_filename(HELP_MISSING_SOLUTION_FILE);
   if (token_is_left()) select_control.summary_log_filename = get_next_log_filename(HELP_MISSING_LOG_FILE);
-  // The names that the run never sees are judged here against all others; the run judges those of its settings.
-  check_run_files({.inputs = {train_filename}}, select_control.files());
+  // Before anything is read. The run judges the names of its settings again, for hosts that give them without a parser.
+  Trun_files files = select_control.files();
+  files.inputs.push_back(train_filename);
+  check_run_files(files);
 }
 
 void Tcommand_line_parser_svm_select::exit_with_help() {

@@ -33,8 +33,11 @@ void Tcommand_line_parser_svm_test::read_positional_names() {
   result_file_given = token_is_left();
   if (result_file_given) result_filename = get_next_filename(HELP_UNKNOWN_ERROR);
   if (token_is_left()) test_control.summary_log_filename = get_next_log_filename(HELP_MISSING_LOG_FILE);
-  // The names that the run never sees are judged here against all others; the run judges those of its settings.
-  check_run_files({.inputs = {train_filename, test_filename}, .outputs = {result_filename}}, test_control.files());
+  // Before anything is read. The run judges the names of its settings again, for hosts that give them without a parser.
+  Trun_files files = test_control.files();
+  files.inputs.insert(files.inputs.end(), {train_filename, test_filename});
+  files.outputs.push_back(result_filename);
+  check_run_files(files);
 }
 
 void Tcommand_line_parser_svm_test::make_consistent() {

@@ -213,8 +213,10 @@ void Tcommand_line_parser_svm_train::read_positional_names(Ttrain_control& contr
   control.aux_filename = convert_log_to_aux_filename(control.log_train_filename);
   if (token_is_left()) control.summary_log_filename = get_next_log_filename(HELP_MISSING_LOG_FILE);
   if (token_is_left()) control.sol_train_filename = get_next_filename(HELP_MISSING_SOLUTION_FILE);
-  // The names that the run never sees are judged here against all others; the run judges those of its settings.
-  check_run_files({.inputs = {train_filename}}, control.files());
+  // Before anything is read. The run judges the names of its settings again, for hosts that give them without a parser.
+  Trun_files files = control.files();
+  files.inputs.push_back(train_filename);
+  check_run_files(files);
 }
 
 void Tcommand_line_parser_svm_train::make_consistent(Ttrain_control& control) {
