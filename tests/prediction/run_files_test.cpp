@@ -765,8 +765,8 @@ TEST_F(RunFiles, DamagedRunFilesAreCorruptionFoundBeforeTheSelectionWrites) {
   EXPECT_EQ(lines_of("select.log"), 1 + cells * folds);
 }
 
-// The errors, times and rates of a log line are those that a run writes: errors of losses, or -1 and -2 for none and
-// ignored, times of seconds and rates of cache hits. Each value is written in a form of the writer, so that only its
+// The errors, times and rates of a log line are those that a run writes: errors of losses, or -1 for none, times of
+// seconds and rates of cache hits. Each value is written in a form of the writer, so that only its
 // bound refuses it: the same place reads 0.5.
 TEST_F(RunFiles, ATrainLogWithValuesThatNoRunGivesIsCorrupted) {
   Tmodel(training_set).train(into_files(plain));
@@ -776,7 +776,8 @@ TEST_F(RunFiles, ATrainLogWithValuesThatNoRunGivesIsCorrupted) {
   // the times of the validation kernel and the solver from the 17th, and the times no solver fills from the 34th.
   const Tedit edits[] = {{4, 7, "-0.5"}, {4, 7, "-5"},   {4, 7, "nan"},   {4, 7, "inf"},  {4, 4, "-0.5"},
                          {4, 8, "-inf"}, {4, 9, "nan"},  {4, 10, "-1"},   {4, 11, "inf"}, {4, 20, "nan"},
-                         {4, 21, "-2"},  {4, 14, "1.5"}, {4, 15, "-0.5"}, {4, 14, "nan"}, {4, 33, "-1"}};
+                         {4, 21, "-2"},  {4, 14, "1.5"}, {4, 15, "-0.5"}, {4, 14, "nan"}, {4, 33, "-1"},
+                         {4, 7, "-2"},   {4, 5, "-2"}};
   const auto error_of_selecting = [&](const Tedit& edit) {
     folder.write("train.log", with_word(log, edit.line, edit.word, edit.value));
     std::filesystem::remove(folder.path("model.sol"));

@@ -217,7 +217,7 @@ bool Ttrain_val_info::is_sound() const {
   const auto all_are = [this](const auto& fields, bool (*admits)(double)) {
     return std::ranges::all_of(fields, [&](Tfield field) { return admits(this->*field); });
   };
-  return all_are(errors, is_error_value) && all_are(times_and_rates, is_time_value) && all_are(hit_rates, is_rate);
+  return all_are(errors, is_logged_error) && all_are(times_and_rates, is_time_value) && all_are(hit_rates, is_rate);
 }
 
 void Ttrain_val_info::write_to_file(FILE* fp) const { visit_record(*this, Trecord_writer{fp}); }

@@ -10,9 +10,10 @@ namespace nimbar {
 inline constexpr double ERROR_NOT_COMPUTED = -1.0;  // worse than everything else
 inline constexpr double ERROR_IGNORED = -2.0;       // equal to everything but ERROR_NOT_COMPUTED
 
-inline bool is_error_value(double error) {
-  return error == ERROR_NOT_COMPUTED || error == ERROR_IGNORED || (error >= 0.0 && error <= DBL_MAX);
-}
+// As a run writes an error into its logs: a mean loss, or none.
+inline bool is_logged_error(double error) { return error == ERROR_NOT_COMPUTED || (error >= 0.0 && error <= DBL_MAX); }
+// As a record may hold it, where a mask can have set it aside.
+inline bool is_error_value(double error) { return error == ERROR_IGNORED || is_logged_error(error); }
 
 // Seconds as a run measures them, which its records add up and average.
 inline bool is_time_value(double seconds) { return seconds >= 0.0 && seconds <= DBL_MAX; }
