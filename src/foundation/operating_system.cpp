@@ -196,10 +196,12 @@ Tending_signals_held::Tending_signals_held() {
 
 Tending_signals_held::~Tending_signals_held() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
 
-bool ending_signal_waits() {
+bool Tending_signals_held::has_ending_signal() const {
   sigset_t waiting;
   if (sigpending(&waiting) != 0) return false;
-  return std::ranges::any_of(ending_signals, [&](int signal) { return sigismember(&waiting, signal) == 1; });
+  return std::ranges::any_of(ending_signals, [&](int signal) {
+    return sigismember(&waiting, signal) == 1 && sigismember(&previous, signal) == 0;
+  });
 }
 
 void pause_for_milliseconds(unsigned milliseconds) {

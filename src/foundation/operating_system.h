@@ -56,12 +56,13 @@ class Tending_signals_held {
   Tending_signals_held(const Tending_signals_held&) = delete;
   Tending_signals_held& operator=(const Tending_signals_held&) = delete;
 
+  // Whether such a signal has come meanwhile, and will act when this ends: one that the thread held off already
+  // waits for longer.
+  bool has_ending_signal() const;
+
  private:
   sigset_t previous{};
 };
-
-// Whether a signal that asks the process to end waits for the calling thread, held off.
-bool ending_signal_waits();
 
 void pause_for_milliseconds(unsigned milliseconds);
 

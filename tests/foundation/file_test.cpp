@@ -2,16 +2,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "foundation/io/file_turn.h"
 #include "foundation/io/file_types.h"
@@ -408,8 +412,9 @@ TEST_F(AppendedFiles, ChangeOnlyOnCommit) {
   append("/dev/null", "new\n", false);
 }
 
-// The signal of the limit of file size waits until what was written of the addition has been taken back.
-TEST_F(AppendedFiles, StayAsTheyWereWhenTheProcessIsKilledMidway) {
+// The room for an addition is there before any of it is written, so the process is not ended by the signal of the
+// limit of file size, and the file stays as it was.
+TEST_F(AppendedFiles, ThatWouldPassTheLimitOfFileSizeAreRefusedWhole) {
   const std::string name = folder.write("a.log", "old\n");
   const auto append_beyond_the_limit = [&] {
     std::signal(SIGXFSZ, SIG_DFL);
@@ -417,10 +422,10 @@ TEST_F(AppendedFiles, StayAsTheyWereWhenTheProcessIsKilledMidway) {
     getrlimit(RLIMIT_FSIZE, &tight);
     tight.rlim_cur = 1000;
     setrlimit(RLIMIT_FSIZE, &tight);
-    append(name, std::string(2000, 'x'), true);
-    _exit(0);
+    const std::string error = error_of([&] { append(name, std::string(2000, 'x'), true); });
+    _exit(error == "File '" + name + "' cannot be written." ? 0 : 1);
   };
-  EXPECT_EXIT(append_beyond_the_limit(), testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EXIT(append_beyond_the_limit(), testing::ExitedWithCode(0), "");
   EXPECT_EQ(folder.read("a.log"), "old\n");
 }
 
@@ -508,34 +513,126 @@ TEST_F(AppendedFiles, OfRunsAtOnceAreAllKeptWholeBesideAnotherWriter) {
   reader.close();
 }
 
-// Stands for another output of the run that fails to take its place after the log has its addition, once another
-// writer has added a line behind it.
-class Tfailing_output : public Toutput_file {
+// Stands for another addition of the run, which fails after the others have been written, and before that, if asked,
+// lets another writer add a line to the log.
+class Tfailing_addition : public Toutput_file {
  public:
-  explicit Tfailing_output(std::string filename) : Toutput_file(""), log(std::move(filename)) {}
+  Tfailing_addition(std::string filename, bool writes_behind)
+      : Toutput_file(""), log(std::move(filename)), others_write(writes_behind) {}
 
  private:
+  bool adds_in_place() const override { return true; }
   void take_place() override {
     const Tdescriptor other(open(log.c_str(), O_WRONLY | O_APPEND));
-    if (write(other.get(), "other\n", 6) != 6) flush_exit(ERROR_IO, "the other writer failed");
+    if (others_write && write(other.get(), "other\n", 6) != 6) flush_exit(ERROR_IO, "the other writer failed");
     flush_exit(ERROR_IO, "failed");
   }
 
   std::string log;
+  bool others_write;
 };
 
+// An addition is taken back, and a file made for it removed, unless another writer has added to the file behind it:
+// then its lines stay, and so does the addition.
 TEST_F(AppendedFiles, ThatAreTakenBackLeaveWhatOthersWrote) {
-  const std::string name = folder.write("a.log", "old\n"), fresh = folder.path("b.log");
-  {
-    Tappending_file addition(name), first(fresh);
-    Tfailing_output failing(name);
-    file_write_bytes(addition.get(), "new\nnew\n");
-    file_write_bytes(first.get(), "new\n");
-    EXPECT_EQ(error_of([&] { commit_together({&addition, &first, &failing}); }), "failed");
+  for (const bool others_write : {false, true}) {
+    SCOPED_TRACE(others_write);
+    const std::string name = folder.write("a.log", "old\n"), fresh = folder.path("b.log");
+    {
+      Tappending_file addition(name), first(fresh);
+      Tfailing_addition failing(name, others_write);
+      file_write_bytes(addition.get(), "new\nnew\n");
+      file_write_bytes(first.get(), "new\n");
+      EXPECT_EQ(error_of([&] { commit_together({&addition, &first, &failing}); }), "failed");
+    }
+    EXPECT_EQ(folder.read("a.log"), others_write ? "old\nnew\nnew\nother\n" : "old\n");
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(entries_in(folder.path()), 1);
   }
-  EXPECT_EQ(folder.read("a.log"), "old\nother\n");
-  EXPECT_FALSE(fs::exists(fresh));
-  EXPECT_EQ(entries_in(folder.path()), 1);
+}
+
+// A signal that the host holds off for itself, and that would wait as long after the run, does not end a run that
+// waits for its turn on a file.
+TEST_F(AppendedFiles, WaitForTheirTurnsBesideASignalThatTheHostHoldsOff) {
+  const std::string name = folder.write("a.log", "old\n");
+  const auto append_while_held_off = [&] {
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &hangup, nullptr);
+    raise(SIGHUP);
+    Tdescriptor other = Tdescriptor::open_at_once(name.c_str(), O_RDONLY);
+    if (!take_turn_at_once(other)) _exit(2);
+    std::thread another_run([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      other = {};
+    });
+    const std::string error = error_of([&] { append(name, "new\n", true); });
+    another_run.join();
+    _exit(error == no_error ? 0 : 1);
+  };
+  EXPECT_EXIT(append_while_held_off(), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(folder.read("a.log"), "old\nnew\n");
+}
+
+// A run that fails on one of its files before it writes any adds no file for the others.
+TEST_F(AppendedFiles, ThatFailBeforeTheyAreWrittenAddNoFile) {
+  const std::string fresh = folder.path("a.log"), missing = folder.path("missing/b.log");
+  Tappending_file first(fresh), second(fresh + ".other");
+  fs::create_directory(folder.path("missing"));
+  Tappending_file refused(missing);
+  fs::remove(folder.path("missing"));
+  for (const Tappending_file* file : {&first, &second, &refused}) file_write_bytes(file->get(), "new\n");
+  EXPECT_EQ(error_of([&] {
+              commit_together({&first, &second, &refused});
+            }),
+            "File '" + missing + "' cannot be written.");
+  EXPECT_EQ(entries_in(folder.path()), 0);
+}
+
+// Sets an attribute of the file for as long as it lives, where the file system and the user allow.
+class Tattribute {
+ public:
+  Tattribute(const std::string& filename, int attribute) : file(open(filename.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (file < 0 || ioctl(file, FS_IOC_GETFLAGS, &old) != 0) return;
+    int attributes = old | attribute;
+    is_set = ioctl(file, FS_IOC_SETFLAGS, &attributes) == 0;
+  }
+  ~Tattribute() {
+    if (is_set) ioctl(file, FS_IOC_SETFLAGS, &old);
+    if (file >= 0) close(file);
+  }
+  Tattribute(const Tattribute&) = delete;
+  Tattribute& operator=(const Tattribute&) = delete;
+
+  bool is_set = false;
+
+ private:
+  int file = -1;
+  int old = 0;
+};
+
+// A file that may only grow cannot be replaced, and one that may not change cannot be written at all; nor can a folder
+// that may only grow let a file of its own be replaced. Each says so before anything is written.
+TEST_F(ReplacedFiles, WhoseAttributesForbidItAreRefusedBeforeAnythingIsWritten) {
+  const std::string name = folder.write("a.sol", "old\n"), log = folder.write("a.log", "old\n");
+  const fs::path inner = folder.path("inner");
+  fs::create_directory(inner);
+  const std::string in_inner = folder.write("inner/b.sol", "old\n");
+  {
+    const Tattribute only_grows(name, FS_APPEND_FL), only_grows_too(log, FS_APPEND_FL),
+        fixed_folder(inner, FS_APPEND_FL);
+    if (!only_grows.is_set || !fixed_folder.is_set) GTEST_SKIP() << "No attributes here, or no right to set them.";
+    EXPECT_EQ(error_of([&] { replace(name, "new"); }), "File '" + name + "' cannot be opened.");
+    EXPECT_EQ(error_of([&] { check_can_write(name); }), "File '" + name + "' cannot be opened.");
+    EXPECT_EQ(error_of([&] { replace(in_inner, "new"); }),
+              "Folder '" + inner.string() + "' does not let this run write file '" + in_inner + "'.");
+    // It is added to in place.
+    append(log, "new\n", true);
+  }
+  EXPECT_EQ(folder.read("a.sol") + folder.read("inner/b.sol") + folder.read("a.log"), "old\nold\nold\nnew\n");
+  EXPECT_EQ(entries_in(folder.path()), 3);
+  EXPECT_EQ(entries_in(inner), 1);
 }
 
 // The user "nobody" may write every file here, but in a sticky folder only replace his own, and in a folder without

@@ -312,14 +312,18 @@ void Tappending_file::finish() noexcept {
 std::filesystem::path Tappending_file::target() const { return addition ? behind_links(name) : ""; }
 
 void commit_together(const std::vector<Toutput_file*>& files) {
+  // Files that are replaced go first: they can always be put back, while an addition cannot be taken back once others
+  // have written behind it.
   std::vector<Toutput_file*> present;
   for (Toutput_file* file : files)
     if (file != nullptr) present.push_back(file);
+  std::ranges::stable_partition(present, [](const Toutput_file* file) { return !file->adds_in_place(); });
   Tdistinct_outputs distinct;
   for (const Toutput_file* file : present)
     if (const std::filesystem::path target = file->target(); !target.empty()) distinct.add(target, file->name);
   for (Toutput_file* file : present) file->complete();
 
+  const Tending_signals_held held;
   // Every turn is taken without one held while another is waited for, so that two runs which want the same files in
   // another order cannot wait for each other for ever. An ending signal that comes meanwhile ends the run.
   const auto take_turns = [&] {
@@ -328,32 +332,21 @@ void commit_together(const std::vector<Toutput_file*>& files) {
       while (taken < present.size() && present[taken]->take_turn()) taken++;
       if (taken == present.size()) return;
       while (taken > 0) present[--taken]->give_up_turn();
-      if (ending_signal_waits()) flush_exit(ERROR_IO, "The run was asked to end while it waited for its files.");
+      if (held.has_ending_signal()) flush_exit(ERROR_IO, "The run was asked to end while it waited for its files.");
       pause_for_milliseconds(std::min(attempt, 20u));
     }
   };
-  const auto finish_all = [&] {
-    for (Toutput_file* file : present) file->finish();
-  };
-
-  const Tending_signals_held held;
-  std::vector<Toutput_file*> placed;
-  placed.reserve(present.size());
+  std::size_t placed = 0;
   try {
     take_turns();
-    for (Toutput_file* file : present) {
-      file->take_place();
-      placed.push_back(file);
-    }
+    for (; placed < present.size(); placed++) present[placed]->take_place();
   } catch (...) {
-    while (!placed.empty()) {
-      placed.back()->put_back();
-      placed.pop_back();
-    }
-    finish_all();
+    for (std::size_t file = placed; file < present.size(); file++) present[file]->give_up_turn();
+    while (placed > 0) present[--placed]->put_back();
+    for (Toutput_file* file : present) file->finish();
     throw;
   }
-  finish_all();
+  for (Toutput_file* file : present) file->finish();
 }
 
 void check_can_write(const std::string& filename, Toutput_kind kind) {

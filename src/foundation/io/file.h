@@ -107,6 +107,7 @@ class Toutput_file {
   virtual void finish() noexcept {}
   // For the check that no two outputs lead to one file; empty for a direct one.
   virtual std::filesystem::path target() const { return {}; }
+  virtual bool adds_in_place() const { return false; }
 
   FILE* fp = nullptr;
 };
@@ -146,6 +147,7 @@ class Tappending_file : public Toutput_file {
   void put_back() noexcept override;
   void finish() noexcept override;
   std::filesystem::path target() const override;
+  bool adds_in_place() const override { return true; }
 
   std::unique_ptr<Tfile_addition> addition;
 };

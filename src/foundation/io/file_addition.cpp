@@ -1,33 +1,18 @@
 #include "foundation/io/file_addition.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 
 #include "foundation/io/file_turn.h"
 
 namespace nimbar {
 
 namespace {
-
-// All bytes, through `pread` or `pwrite`, in as many calls as they take.
-template <class Tbyte, class Tcall>
-bool move_all(Tcall call, const Tdescriptor& file, Tbyte* bytes, std::size_t length, off_t at) {
-  while (length > 0) {
-    const ssize_t moved = call(file.get(), bytes, length, at);
-    if (moved < 0 && errno == EINTR) continue;
-    if (moved <= 0) return false;
-    bytes += moved;
-    length -= moved;
-    at += moved;
-  }
-  return true;
-}
 
 off_t size_of(const Tdescriptor& file) {
   struct stat status = {};
@@ -52,14 +37,11 @@ FILE* Tfile_addition::open() { return open_memstream(&buffer, &size); }
 
 // Opening does not wait for a pipe that has taken the file's place.
 Tfile_addition::Tturn Tfile_addition::take_turn() {
-  // Reading too, where the user may, so that the lines of others can move into the place of a taken-back addition.
-  constexpr int writing = O_WRONLY | O_APPEND;
-  constexpr int reading_too = O_RDWR | O_APPEND;
-  file = Tdescriptor::open_at_once(target.c_str(), reading_too);
-  if (!file && errno == EACCES) file = Tdescriptor::open_at_once(target.c_str(), writing);
+  constexpr int appending = O_WRONLY | O_APPEND;
+  file = Tdescriptor::open_at_once(target.c_str(), appending);
   made_file = false;
   if (!file && errno == ENOENT) {
-    file = Tdescriptor::open_at_once(target.c_str(), reading_too | O_CREAT | O_EXCL, DEFFILEMODE);
+    file = Tdescriptor::open_at_once(target.c_str(), appending | O_CREAT | O_EXCL, DEFFILEMODE);
     if (!file && errno == EEXIST) return Tturn::busy;
     if (!file) return is_refusal_of_folder(errno) ? Tturn::refused_by_folder : Tturn::refused_by_file;
     made_file = true;
@@ -73,9 +55,28 @@ Tfile_addition::Tturn Tfile_addition::take_turn() {
     file = {};
     return Tturn::busy;
   }
-  if (is_under_name(file, target)) return Tturn::taken;
+  if (!is_under_name(file, target)) {
+    give_up_turn();
+    return Tturn::busy;
+  }
+  if (has_room()) return Tturn::taken;
   give_up_turn();
-  return Tturn::busy;
+  return Tturn::refused_by_file;
+}
+
+// Room for the whole addition at the end of the file, before anything is written: so a full disk or a limit of file
+// size refuses it whole, and the addition rarely has to be taken back. A file system that reserves no room passes.
+bool Tfile_addition::has_room() const {
+  const off_t end = size_of(file);
+  rlimit limit = {};
+  if (end < 0 || getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  if (limit.rlim_cur != RLIM_INFINITY && static_cast<rlim_t>(end) + size > limit.rlim_cur) return false;
+  if (size == 0) return true;
+  int result = 0;
+  do {
+    result = fallocate(file.get(), FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
 void Tfile_addition::give_up_turn() noexcept {
@@ -84,7 +85,7 @@ void Tfile_addition::give_up_turn() noexcept {
 }
 
 bool Tfile_addition::write() {
-  written.clear();
+  written = {};
   for (std::size_t done = 0; done < size;) {
     const ssize_t put = ::write(file.get(), buffer + done, size - done);
     if (put < 0 && errno == EINTR) continue;
@@ -94,7 +95,9 @@ bool Tfile_addition::write() {
     }
     // Appending leaves the offset at the end of what was written.
     const off_t end = lseek(file.get(), 0, SEEK_CUR);
-    written.push_back({end - put, static_cast<std::size_t>(put)});
+    if (done == 0) written.start = end - put;
+    written.is_whole = written.is_whole && (done == 0 || end - put == written.end);
+    written.end = end;
     done += put;
   }
   if (fsync(file.get()) == 0) return true;
@@ -102,33 +105,10 @@ bool Tfile_addition::write() {
   return false;
 }
 
-// What others have written since the addition's first piece moves down in its place.
+// Only an addition that nothing follows: what others have written behind it stays, and so does the addition.
 void Tfile_addition::take_back() noexcept {
-  if (!written.empty()) {
-    const int flags = fcntl(file.get(), F_GETFL);
-    const off_t end = size_of(file);
-    if (flags < 0 || end < 0 || fcntl(file.get(), F_SETFL, flags & ~O_APPEND) != 0) return;
-    try {
-      std::vector<char> others;
-      const off_t from = written.front().start;
-      off_t at = from;
-      const auto keep_until = [&](off_t stop) {
-        if (stop <= at) return true;
-        const std::size_t length = stop - at;
-        others.resize(others.size() + length);
-        return move_all(pread, file, others.data() + others.size() - length, length, at);
-      };
-      for (const Tpiece& piece : written) {
-        if (!keep_until(piece.start)) return;
-        at = std::max<off_t>(at, piece.start + static_cast<off_t>(piece.length));
-      }
-      if (!keep_until(end) || !move_all(pwrite, file, others.data(), others.size(), from)) return;
-      if (ftruncate(file.get(), from + static_cast<off_t>(others.size())) != 0) return;
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-    written.clear();
-  }
+  if (written.end > written.start && written.is_whole && size_of(file) == written.end)
+    if (ftruncate(file.get(), written.start) == 0) written = {};
   remove_if_made();
 }
 

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 
 #include "foundation/io/temporary_file.h"
 #include "foundation/operating_system.h"
@@ -37,20 +36,23 @@ class Tfile_addition {
   // Once the addition stands, or has been taken back.
   void end_turn() noexcept { file = {}; }
 
-  // Writes the addition at the end of the file and brings it to the disk. False if that fails, and then nothing of it
-  // is left in the file. Needs the turn.
+  // Writes the addition at the end of the file and brings it to the disk. False if that fails, and then what was
+  // written of it is taken back. Needs the turn.
   bool write();
-  // Takes a written addition out again, and the file too if it was made for it, and leaves what others have written.
-  // Needs the turn. A file that may only grow keeps the addition.
+  // Takes a written addition out again, and the file too if it was made for it, as long as nothing follows the
+  // addition: what others have written behind it stays, and then the addition stays too. Needs the turn. A file that
+  // may only grow keeps the addition.
   void take_back() noexcept;
 
  private:
-  // A part of the addition in the file: others may have written between two parts.
-  struct Tpiece {
-    off_t start;
-    std::size_t length;
+  // Where the addition stands in the file.
+  struct Twritten {
+    off_t start = 0;
+    off_t end = 0;
+    bool is_whole = true;  // in one piece, with nothing of others inside
   };
 
+  bool has_room() const;
   void remove_if_made() noexcept;
 
   std::filesystem::path target;
@@ -58,7 +60,7 @@ class Tfile_addition {
   std::size_t size = 0;
   Tdescriptor file;  // while the turn is held
   bool made_file = false;
-  std::vector<Tpiece> written;
+  Twritten written;
 };
 
 }  // namespace nimbar

@@ -1,6 +1,8 @@
 #include "foundation/io/temporary_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,15 @@ namespace {
 
 // The only path through which a file without a name can be given one.
 std::string path_of(const Tdescriptor& file) { return "/proc/self/fd/" + std::to_string(file.get()); }
+
+// An attribute that lets the file or folder only grow, or not change at all: such a file cannot be replaced, and such
+// a folder lets no file of it be replaced. Where the file system keeps no attributes, there are none.
+bool has_fixed_attributes(const std::filesystem::path& path) {
+  const Tdescriptor file = Tdescriptor::open_at_once(path.c_str(), O_RDONLY);
+  int attributes = 0;
+  return file && ioctl(file.get(), FS_IOC_GETFLAGS, &attributes) == 0 &&
+         (attributes & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
 
 // As far as the user and the file system allow.
 void inherit_access(const Tdescriptor& file, const struct stat& old) {
@@ -43,8 +54,9 @@ bool is_refusal_of_folder(int error) { return error == EACCES || error == EPERM 
 Trefusal refusal_of_folder(const std::filesystem::path& folder) {
   struct stat status = {};
   if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return Trefusal::file;
-  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return Trefusal::none;
-  return is_refusal_of_folder(errno) ? Trefusal::folder : Trefusal::file;
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return is_refusal_of_folder(errno) ? Trefusal::folder : Trefusal::file;
+  return has_fixed_attributes(folder) ? Trefusal::folder : Trefusal::none;
 }
 
 Ttemporary_file::Ttemporary_file(const std::filesystem::path& filename) : target(behind_links(filename)) {}
@@ -100,7 +112,9 @@ FILE* Ttemporary_file::open() {
   refused_by = Trefusal::file;
   struct stat old = {};
   const bool exists = stat(target.c_str(), &old) == 0;
-  const bool may_write = exists ? faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 : errno == ENOENT;
+  const bool may_write =
+      exists ? faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 && !has_fixed_attributes(target)
+             : errno == ENOENT;
   if (!may_write || !may_replace_target(exists ? &old : nullptr)) return nullptr;
   if (!create(exists ? S_IRUSR | S_IWUSR : DEFFILEMODE)) return nullptr;
   refused_by = Trefusal::none;
@@ -124,7 +138,7 @@ bool Ttemporary_file::give_name() {
 // cannot swap names.
 bool Ttemporary_file::swap_with_target() {
   if (renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-    if (is_refusal_of_folder(errno)) refused_by = Trefusal::folder;
+    note_refusal(errno);
     return false;
   }
   kept_target = std::move(name);
@@ -136,11 +150,16 @@ bool Ttemporary_file::swap_with_target() {
 bool Ttemporary_file::take_place_of_target() {
   if (had_target) kept_target = free_name([&](const char* candidate) { return link(target.c_str(), candidate) == 0; });
   if (std::rename(name.c_str(), target.c_str()) != 0) {
-    if (is_refusal_of_folder(errno)) refused_by = Trefusal::folder;
+    note_refusal(errno);
     return false;
   }
   name.clear();
   return true;
+}
+
+// Where the file's own attributes forbid the step, the file refuses it.
+void Ttemporary_file::note_refusal(int error) {
+  if (is_refusal_of_folder(error) && !has_fixed_attributes(target)) refused_by = Trefusal::folder;
 }
 
 bool Ttemporary_file::replace_target() {

@@ -59,6 +59,7 @@ class Ttemporary_file {
   bool give_name();
   bool swap_with_target();
   bool take_place_of_target();
+  void note_refusal(int error);
 
   std::filesystem::path target;
   std::filesystem::path name;  // empty while there is none
