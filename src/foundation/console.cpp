@@ -1,7 +1,11 @@
 #include "foundation/console.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "foundation/c_locale.h"
 
@@ -16,12 +20,6 @@ namespace {
 unsigned info_mode_back_up = 0;
 bool info_mode_back_up_activated = false;
 
-void print(const char* format, va_list arguments) {
-  const Tc_locale locale;
-  std::vprintf(format, arguments);
-  std::fflush(stdout);
-}
-
 std::string text_of(const char* format, va_list arguments) {
   const Tc_locale locale;
   va_list measured;
@@ -32,6 +30,19 @@ std::string text_of(const char* format, va_list arguments) {
   std::string text(length > 0 ? length : 0, '\0');
   std::vsnprintf(text.data(), text.size() + 1, format, arguments);
   return text;
+}
+
+// Straight to the descriptor, after what the host has left in the buffer of its stream: a message of the library never
+// waits in that buffer, where a child that a fork made meanwhile would find a copy and write it again when it ends.
+void print(const char* format, va_list arguments) {
+  const std::string text = text_of(format, arguments);
+  std::fflush(stdout);
+  for (std::size_t written = 0; written < text.size();) {
+    const ssize_t put = write(STDOUT_FILENO, text.data() + written, text.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    written += put;
+  }
 }
 
 const char* header_of(int error_type) {

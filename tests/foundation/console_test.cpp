@@ -1,7 +1,18 @@
 #include "foundation/console.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
 #include "support/display_level.h"
 #include "support/output.h"
+#include "support/scratch_folder.h"
 
 namespace nimbar::test {
 
@@ -17,6 +28,36 @@ TEST(Console, LevelsFilterProgressButNotErrors) {
   EXPECT_EQ(report_of([] { flush_exit(ERROR_IO, "File '%s'", "a.csv"); }), "\n\nIO ERROR:\nFile 'a.csv'");
   EXPECT_EQ(report_of([] { flush_exit(-1, "odd"); }), "\n\nERROR:\nodd");
   EXPECT_EQ(report_of([] { flush_exit(ERROR_SILENT, "%s", ""); }), "");
+}
+
+// A child that a fork makes while another thread prints, and that ends with exit(), prints none of the library's
+// messages again: they never wait in the buffer of the standard output, of which the child has a copy.
+TEST(Console, MessagesAreNotPrintedAgainByAForkedChildThatEndsWithExit) {
+  if (ADDRESS_SANITIZED) GTEST_SKIP() << "AddressSanitizer cannot serve a child forked while threads allocate.";
+  const Tscratch_folder folder;
+  const std::string output = folder.path("output");
+  const auto print_beside_children = [&] {
+    if (std::freopen(output.c_str(), "w", stdout) == nullptr) _exit(2);
+    std::atomic<bool> done = false;
+    std::atomic<unsigned> children = 0;
+    std::thread forker([&] {
+      while (!done) {
+        const pid_t child = fork();
+        if (child == 0) std::exit(0);
+        if (child > 0 && waitpid(child, nullptr, 0) == child) children++;
+      }
+    });
+    unsigned printed = 0;
+    for (const unsigned before = children; children < before + 200; printed++) flush_info(0, "message %u\n", printed);
+    done = true;
+    forker.join();
+    std::fflush(stdout);
+    std::ifstream lines(output);
+    unsigned found = 0;
+    for (std::string line; std::getline(lines, line);) found++;
+    _exit(found == printed ? 0 : 1);
+  };
+  EXPECT_EXIT(print_beside_children(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Console, ALongErrorIsPrintedWholeAndRaisedCut) {
