@@ -669,6 +669,9 @@ TEST_F(ReplacedFiles, ThatTheFolderForbidsToReplaceAreRefusedInItsName) {
     EXPECT_EQ(entries_in(shared), 2) << shared;
     EXPECT_EQ(folder.read((shared / "model.sol").lexically_relative(folder.path()).string()), "old\n");
     EXPECT_EQ(folder.read((shared / "a.log").lexically_relative(folder.path()).string()), "old\nnew\n");
+    struct stat log = {};
+    ASSERT_EQ(stat((shared / "a.log").c_str(), &log), 0);
+    EXPECT_EQ(log.st_uid, owner);
   }
   fs::permissions(closed, fs::perms::all);
 }
