@@ -13,6 +13,7 @@
 
 #include "library/host.h"
 #include "library/process.h"
+#include "support/gzip.h"
 #include "support/output.h"
 #include "support/scratch_folder.h"
 
@@ -101,54 +102,66 @@ TEST(HostThreads, ChildForkedWhileThreadsCallCanEnd) {
 // A child ends with exit(), which flushes the stream buffers that it has inherited and sets read streams back to where
 // their reading stands. A child forked while a call of another thread writes or reads a file must leave that file and
 // its offset as they are.
+// Written and read: files with and without the training samples, and a compressed one that gzip reads for the library.
 TEST(HostThreads, ChildrenThatEndWithExitLeaveTheFilesOfCallsAlone) {
   if (ADDRESS_SANITIZED) GTEST_SKIP() << forked_sanitizer;
   const Tscratch_folder folder;
-  const std::string written = folder.path("written.fsol"), good = folder.path("good.fsol");
   std::string bytes;
   for (unsigned i = 0; bytes.size() < 3 * BUFSIZ; i++) bytes += std::to_string(i) + ' ';
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const Tsamples training = samples_of(two_halves, 100);
+  const Tmodel reader(training, "MC");
+  // A file without the samples is read into an object that has them.
   const auto bytes_read_from = [&](const std::string& path) {
     std::size_t length = 0;
     char* read = nullptr;
-    const int handle = nimbar_svm_read_solution(0, path.c_str(), &length, &read);
+    const int asked = path.ends_with(".fsol") ? 0 : reader.handle;
+    const int handle = nimbar_svm_read_solution(asked, path.c_str(), &length, &read);
     const std::unique_ptr<char[]> owner(read);
     if (handle <= 0) return std::string("(refused)");
-    nimbar_svm_clean(handle);
+    if (handle != reader.handle) nimbar_svm_clean(handle);
     return std::string(read, length);
   };
 
-  constexpr unsigned rounds = 200, fewest_children = 8;
-  unsigned round = 0, damaged = 0, refused = 0;
+  constexpr unsigned rounds = 100, fewest_children = 4;
   std::atomic<unsigned> children = 0;
-  output_of([&] {
-    const Tmodel model(samples_of(two_halves, 100), "MC");
-    model.learn();
-    nimbar_svm_write_solution(model.handle, good.c_str(), bytes.size(), data);
-    const std::string written_alone = folder.read("good.fsol");
-    ASSERT_EQ(bytes_read_from(good), bytes);
-
-    std::atomic<bool> done = false;
-    const std::jthread forker([&] {
-      while (!done) {
-        const pid_t child = fork();
-        if (child == 0) {
-          alarm(10);
-          std::exit(0);
-        }
-        if (child > 0 && waitpid(child, nullptr, 0) == child) children++;
-      }
-    });
-    // Also where each child ends slowly: ThreadSanitizer lets it sleep for a second.
-    for (; round < rounds || children < fewest_children; round++) {
+  const Tmodel model(training, "MC");
+  output_of([&] { model.learn(); });
+  for (const auto& [written_name, good_name] :
+       {std::pair{"written.fsol", "good.sol.gz"}, {"written.sol", "good.fsol"}}) {
+    SCOPED_TRACE(written_name);
+    const std::string written = folder.path(written_name), good = folder.path(good_name);
+    unsigned round = 0, damaged = 0, refused = 0;
+    output_of([&] {
       nimbar_svm_write_solution(model.handle, written.c_str(), bytes.size(), data);
-      damaged += folder.read("written.fsol") != written_alone;
-      refused += bytes_read_from(good) != bytes;
-    }
-    done = true;
-  });
-  EXPECT_EQ(damaged, 0) << "of " << round << " files written beside " << children << " children";
-  EXPECT_EQ(refused, 0) << "of " << round << " reads beside " << children << " children";
+      const std::string written_alone = folder.read(written_name);
+      const std::string plain = std::string(good_name).substr(0, std::string(good_name).find(".gz"));
+      nimbar_svm_write_solution(model.handle, folder.path(plain).c_str(), bytes.size(), data);
+      if (plain != good_name) folder.write(good_name, compressed(folder.read(plain)));
+      ASSERT_EQ(bytes_read_from(good), bytes);
+
+      std::atomic<bool> done = false;
+      const std::jthread forker([&] {
+        while (!done) {
+          const pid_t child = fork();
+          if (child == 0) {
+            alarm(10);
+            std::exit(0);
+          }
+          if (child > 0 && waitpid(child, nullptr, 0) == child) children++;
+        }
+      });
+      // Also where each child ends slowly: ThreadSanitizer lets it sleep for a second.
+      for (const unsigned before = children; round < rounds || children < before + fewest_children; round++) {
+        nimbar_svm_write_solution(model.handle, written.c_str(), bytes.size(), data);
+        damaged += folder.read(written_name) != written_alone;
+        refused += bytes_read_from(good) != bytes;
+      }
+      done = true;
+    });
+    EXPECT_EQ(damaged, 0) << "of " << round << " files written beside " << children << " children";
+    EXPECT_EQ(refused, 0) << "of " << round << " reads beside " << children << " children";
+  }
 }
 
 // The host cancels a thread that trains with a team, which prints and waits at barriers: points where a cancel may act.
