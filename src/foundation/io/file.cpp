@@ -317,7 +317,8 @@ void commit_together(const std::vector<Toutput_file*>& files) {
   std::vector<Toutput_file*> present;
   for (Toutput_file* file : files)
     if (file != nullptr) present.push_back(file);
-  std::ranges::stable_partition(present, [](const Toutput_file* file) { return !file->adds_in_place(); });
+  std::stable_partition(present.begin(), present.end(),
+                        [](const Toutput_file* file) { return !file->adds_in_place(); });
   Tdistinct_outputs distinct;
   for (const Toutput_file* file : present)
     if (const std::filesystem::path target = file->target(); !target.empty()) distinct.add(target, file->name);
