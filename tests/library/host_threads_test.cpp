@@ -127,15 +127,16 @@ TEST(HostThreads, ChildrenThatEndWithExitLeaveTheFilesOfCallsAlone) {
   std::atomic<unsigned> children = 0;
   const Tmodel model(training, "MC");
   output_of([&] { model.learn(); });
-  for (const auto& [written_name, good_name] :
-       {std::pair{"written.fsol", "good.sol.gz"}, {"written.sol", "good.fsol"}}) {
+  for (const auto& names : {std::pair{"written.fsol", "good.sol.gz"}, {"written.sol", "good.fsol"}}) {
+    // A lambda may not capture a structured binding.
+    const std::string written_name = names.first, good_name = names.second;
     SCOPED_TRACE(written_name);
     const std::string written = folder.path(written_name), good = folder.path(good_name);
     unsigned round = 0, damaged = 0, refused = 0;
     output_of([&] {
       nimbar_svm_write_solution(model.handle, written.c_str(), bytes.size(), data);
       const std::string written_alone = folder.read(written_name);
-      const std::string plain = std::string(good_name).substr(0, std::string(good_name).find(".gz"));
+      const std::string plain = good_name.substr(0, good_name.find(".gz"));
       nimbar_svm_write_solution(model.handle, folder.path(plain).c_str(), bytes.size(), data);
       if (plain != good_name) folder.write(good_name, compressed(folder.read(plain)));
       ASSERT_EQ(bytes_read_from(good), bytes);
