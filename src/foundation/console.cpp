@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "foundation/c_locale.h"
 
@@ -32,13 +35,33 @@ std::string text_of(const char* format, va_list arguments) {
   return text;
 }
 
-// Straight to the descriptor, after what the host has left in the buffer of its stream: a message of the library never
-// waits in that buffer, where a child that a fork made meanwhile would find a copy and write it again when it ends.
+// Straight to the descriptor of the standard output, after what the host has left in the buffer of its stream: so a
+// message of the library never waits in that buffer, where a child that a fork made meanwhile would find a copy and
+// write it again when it ends. A host may have given the standard output a stream of its own making, without a
+// descriptor, which then takes the message.
 void print(const char* format, va_list arguments) {
-  const std::string text = text_of(format, arguments);
+  // Most messages fit here, and so need no memory, which may be what has run out.
+  std::array<char, 1024> short_text{};
+  va_list measured;
+  va_copy(measured, arguments);
+  int length = 0;
+  {
+    const Tc_locale locale;
+    length = std::vsnprintf(short_text.data(), short_text.size(), format, measured);
+  }
+  va_end(measured);
+  const std::string long_text = length >= static_cast<int>(short_text.size()) ? text_of(format, arguments) : "";
+  const std::string_view text =
+      long_text.empty() ? std::string_view(short_text.data(), std::max(length, 0)) : std::string_view(long_text);
   std::fflush(stdout);
+  const int output = fileno(stdout);
+  if (output < 0) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return;
+  }
   for (std::size_t written = 0; written < text.size();) {
-    const ssize_t put = write(STDOUT_FILENO, text.data() + written, text.size() - written);
+    const ssize_t put = write(output, text.data() + written, text.size() - written);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     written += put;

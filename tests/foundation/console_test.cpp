@@ -61,10 +61,12 @@ TEST(Console, MessagesAreNotPrintedAgainByAForkedChildThatEndsWithExit) {
 }
 
 TEST(Console, ALongErrorIsPrintedWholeAndRaisedCut) {
-  const std::string message(300, 'x');
-  const auto fail = [&] { flush_exit(ERROR_SILENT, "%s", message.c_str()); };
-  EXPECT_EQ(report_of(fail), message);
-  EXPECT_EQ(error_of(fail), std::string(255, 'x'));
+  for (const std::size_t length : {300, 1023, 1024, 5000}) {
+    const std::string message(length, 'x');
+    const auto fail = [&] { flush_exit(ERROR_SILENT, "%s", message.c_str()); };
+    EXPECT_EQ(report_of(fail), message) << length;
+    EXPECT_EQ(error_of(fail), std::string(255, 'x'));
+  }
 }
 
 TEST(Console, DeactivationSparesDiagnosticLevelsAndDoesNotNest) {
