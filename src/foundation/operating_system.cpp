@@ -194,7 +194,19 @@ Tending_signals_held::Tending_signals_held() {
   pthread_sigmask(SIG_BLOCK, &ending, &previous);
 }
 
-Tending_signals_held::~Tending_signals_held() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+// A write beyond the limit of file size has failed meanwhile, and its caller reports that: the signal that came with it
+// is dropped, unless the thread held it off before.
+Tending_signals_held::~Tending_signals_held() {
+  if (sigismember(&previous, SIGXFSZ) == 0) {
+    sigset_t limit;
+    sigemptyset(&limit);
+    sigaddset(&limit, SIGXFSZ);
+    const timespec at_once = {};
+    while (sigtimedwait(&limit, nullptr, &at_once) == SIGXFSZ) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
 
 bool Tending_signals_held::has_ending_signal() const {
   sigset_t waiting;

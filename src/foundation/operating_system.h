@@ -46,9 +46,10 @@ inline constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 void* map_huge_pages(std::size_t bytes);
 void unmap_huge_pages(void* pages, std::size_t bytes);
 
-// Holds off, in the calling thread, the signals by which a user or the system asks a process to end, and the one by
-// which the system ends a process that writes beyond its limit of file size, whose write then fails instead: those that
-// come meanwhile act when it ends. For steps that must be done in full or not at all.
+// Holds off, in the calling thread, the signals by which a user or the system asks a process to end: those that come
+// meanwhile act when it ends. For steps that must be done in full or not at all. The one by which the system ends a
+// process that writes beyond its limit of file size is held off too, and dropped: the write fails instead, for the
+// caller to report.
 class Tending_signals_held {
  public:
   Tending_signals_held();

@@ -429,6 +429,28 @@ TEST_F(AppendedFiles, ThatWouldPassTheLimitOfFileSizeAreRefusedWhole) {
   EXPECT_EQ(folder.read("a.log"), "old\n");
 }
 
+// Another writer may grow a file between the check of the room for an addition and its writing.
+TEST_F(AppendedFiles, ThatPassTheLimitOfFileSizeWhenTheyAreWrittenFailWithoutEndingTheProcess) {
+  const std::string name = folder.write("a.log", "old\n");
+  const auto write_beyond_the_limit = [&] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit tight = {};
+    getrlimit(RLIMIT_FSIZE, &tight);
+    tight.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    const Tdescriptor file(open(name.c_str(), O_WRONLY | O_APPEND));
+    const std::string text(200, 'x');
+    bool has_failed = false;
+    {
+      const Tending_signals_held held;
+      for (int attempt = 0; attempt < 2 && !has_failed; attempt++)
+        has_failed = write(file.get(), text.data(), text.size()) < 0 && errno == EFBIG;
+    }
+    _exit(has_failed ? 0 : 1);
+  };
+  EXPECT_EXIT(write_beyond_the_limit(), testing::ExitedWithCode(0), "");
+}
+
 // A link whose target is missing leads to a new file, which is made only on commit.
 TEST_F(AppendedFiles, ThroughALinkToAMissingFileMakeItsTarget) {
   const std::string link = folder.path("link.log"), target = folder.path("target.log");
@@ -618,21 +640,32 @@ TEST_F(ReplacedFiles, WhoseAttributesForbidItAreRefusedBeforeAnythingIsWritten) 
   const std::string name = folder.write("a.sol", "old\n"), log = folder.write("a.log", "old\n");
   const fs::path inner = folder.path("inner");
   fs::create_directory(inner);
-  const std::string in_inner = folder.write("inner/b.sol", "old\n");
+  const std::string in_inner = folder.write("inner/b.sol", "old\n"), write_only = folder.write("w.sol", "old\n");
+  fs::permissions(write_only, fs::perms(0222));
   {
     const Tattribute only_grows(name, FS_APPEND_FL), only_grows_too(log, FS_APPEND_FL),
-        fixed_folder(inner, FS_APPEND_FL);
+        fixed_folder(inner, FS_APPEND_FL), unread(write_only, FS_APPEND_FL);
     if (!only_grows.is_set || !fixed_folder.is_set) GTEST_SKIP() << "No attributes here, or no right to set them.";
     EXPECT_EQ(error_of([&] { replace(name, "new"); }), "File '" + name + "' cannot be opened.");
     EXPECT_EQ(error_of([&] { check_can_write(name); }), "File '" + name + "' cannot be opened.");
     EXPECT_EQ(error_of([&] { replace(in_inner, "new"); }),
               "Folder '" + inner.string() + "' does not let this run write file '" + in_inner + "'.");
-    // It is added to in place.
+    // It is added to in place, and so is a new log in the folder that may only grow.
     append(log, "new\n", true);
+    append(folder.path("inner/new.log"), "new\n", true);
+    // A user who may write the file but not read it sees its attributes too.
+    fs::permissions(folder.path(), fs::perms::all);
+    const auto as_nobody = [&] {
+      constexpr uid_t nobody = 65534;
+      if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+      _exit(error_of([&] { check_can_write(write_only); }) == "File '" + write_only + "' cannot be opened." ? 0 : 1);
+    };
+    EXPECT_EXIT(as_nobody(), testing::ExitedWithCode(0), "");
   }
   EXPECT_EQ(folder.read("a.sol") + folder.read("inner/b.sol") + folder.read("a.log"), "old\nold\nold\nnew\n");
-  EXPECT_EQ(entries_in(folder.path()), 3);
-  EXPECT_EQ(entries_in(inner), 1);
+  EXPECT_EQ(folder.read("inner/new.log"), "new\n");
+  EXPECT_EQ(entries_in(folder.path()), 4);
+  EXPECT_EQ(entries_in(inner), 2);
 }
 
 // The user "nobody" may write every file here, but in a sticky folder only replace his own, and in a folder without

@@ -1,12 +1,11 @@
 #include "foundation/io/temporary_file.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <tuple>
 
@@ -20,10 +19,10 @@ std::string path_of(const Tdescriptor& file) { return "/proc/self/fd/" + std::to
 // An attribute that lets the file or folder only grow, or not change at all: such a file cannot be replaced, and such
 // a folder lets no file of it be replaced. Where the file system keeps no attributes, there are none.
 bool has_fixed_attributes(const std::filesystem::path& path) {
-  const Tdescriptor file = Tdescriptor::open_at_once(path.c_str(), O_RDONLY);
-  int attributes = 0;
-  return file && ioctl(file.get(), FS_IOC_GETFLAGS, &attributes) == 0 &&
-         (attributes & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+  struct statx status = {};
+  constexpr std::uint64_t fixed = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  return statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &status) == 0 &&
+         (status.stx_attributes & status.stx_attributes_mask & fixed) != 0;
 }
 
 // As far as the user and the file system allow.
@@ -54,9 +53,8 @@ bool is_refusal_of_folder(int error) { return error == EACCES || error == EPERM 
 Trefusal refusal_of_folder(const std::filesystem::path& folder) {
   struct stat status = {};
   if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return Trefusal::file;
-  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return is_refusal_of_folder(errno) ? Trefusal::folder : Trefusal::file;
-  return has_fixed_attributes(folder) ? Trefusal::folder : Trefusal::none;
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return Trefusal::none;
+  return is_refusal_of_folder(errno) ? Trefusal::folder : Trefusal::file;
 }
 
 Ttemporary_file::Ttemporary_file(const std::filesystem::path& filename) : target(behind_links(filename)) {}
@@ -87,25 +85,20 @@ bool Ttemporary_file::create(mode_t permissions) {
   return !name.empty();
 }
 
-// The folder must let the user make files in it, and where it is sticky, replace and remove the old one, which only
-// its owner, the folder's owner and the superuser may. Files that the run could make there but not take away again
-// would stay behind.
-bool Ttemporary_file::may_replace_target(const struct stat* old) {
+// The folder must let the user make files in it and rename and remove them, which one that may only grow does not, and
+// where it is sticky, replace and remove the old one, which only its owner, the folder's owner and the superuser may.
+// Files that the run could make there but not take away again would stay behind.
+Trefusal Ttemporary_file::refusal_of_replacing() const {
   const std::filesystem::path folder = folder_of(target);
   const Trefusal refusal = refusal_of_folder(folder);
-  if (refusal != Trefusal::none) {
-    refused_by = refusal;
-    return false;
-  }
   struct stat status = {};
-  if (stat(folder.c_str(), &status) != 0) return false;
+  if (refusal != Trefusal::none || stat(folder.c_str(), &status) != 0) return refusal;
+  if (has_fixed_attributes(folder)) return Trefusal::folder;
+  struct stat old = {};
   const uid_t user = geteuid();
   const bool is_sticky = (status.st_mode & S_ISVTX) != 0;
-  if (old != nullptr && is_sticky && user != 0 && old->st_uid != user && status.st_uid != user) {
-    refused_by = Trefusal::folder;
-    return false;
-  }
-  return true;
+  const bool is_others = stat(target.c_str(), &old) == 0 && old.st_uid != user && status.st_uid != user;
+  return is_sticky && is_others && user != 0 ? Trefusal::folder : Trefusal::none;
 }
 
 FILE* Ttemporary_file::open() {
@@ -115,7 +108,10 @@ FILE* Ttemporary_file::open() {
   const bool may_write =
       exists ? faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 && !has_fixed_attributes(target)
              : errno == ENOENT;
-  if (!may_write || !may_replace_target(exists ? &old : nullptr)) return nullptr;
+  if (!may_write) return nullptr;
+  refused_by = refusal_of_replacing();
+  if (refused_by != Trefusal::none) return nullptr;
+  refused_by = Trefusal::file;
   if (!create(exists ? S_IRUSR | S_IWUSR : DEFFILEMODE)) return nullptr;
   refused_by = Trefusal::none;
   if (exists) inherit_access(file, old);
@@ -157,9 +153,9 @@ bool Ttemporary_file::take_place_of_target() {
   return true;
 }
 
-// Where the file's own attributes forbid the step, the file refuses it.
+// Only what the folder is seen to refuse is laid at its door.
 void Ttemporary_file::note_refusal(int error) {
-  if (is_refusal_of_folder(error) && !has_fixed_attributes(target)) refused_by = Trefusal::folder;
+  if (is_refusal_of_folder(error) && refusal_of_replacing() == Trefusal::folder) refused_by = Trefusal::folder;
 }
 
 bool Ttemporary_file::replace_target() {

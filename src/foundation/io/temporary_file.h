@@ -51,7 +51,7 @@ class Ttemporary_file {
 
  private:
   bool create(mode_t permissions);
-  bool may_replace_target(const struct stat* old);
+  Trefusal refusal_of_replacing() const;
   // The first name beside the target that `create_as` succeeds with; empty if it fails for another reason than that
   // the name is taken.
   template <class Tcreate>
