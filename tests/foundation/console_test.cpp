@@ -47,8 +47,11 @@ TEST(Console, MessagesAreNotPrintedAgainByAForkedChildThatEndsWithExit) {
         if (child > 0 && waitpid(child, nullptr, 0) == child) children++;
       }
     });
+    // A child of a sanitized process ends slowly, and the messages meanwhile could fill the disk.
+    const unsigned more_children = SANITIZED ? 4 : 200, most_messages = 1000000;
     unsigned printed = 0;
-    for (const unsigned before = children; children < before + 200; printed++) flush_info(0, "message %u\n", printed);
+    for (const unsigned before = children; children < before + more_children && printed < most_messages; printed++)
+      flush_info(0, "message %u\n", printed);
     done = true;
     forker.join();
     std::fflush(stdout);
