@@ -309,7 +309,7 @@ void Tappending_file::finish() noexcept {
   if (addition) addition->end_turn();
 }
 
-std::filesystem::path Tappending_file::target() const { return addition ? behind_links(name) : ""; }
+std::filesystem::path Tappending_file::target() const { return addition ? addition->target_path() : ""; }
 
 void commit_together(const std::vector<Toutput_file*>& files) {
   // Files that are replaced go first: they can always be put back, while an addition cannot be taken back once others

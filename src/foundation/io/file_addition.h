@@ -22,6 +22,8 @@ class Tfile_addition {
   Tfile_addition(const Tfile_addition&) = delete;
   Tfile_addition& operator=(const Tfile_addition&) = delete;
 
+  const std::filesystem::path& target_path() const { return target; }
+
   // What stands in the way of the addition, as far as it shows before anything is written.
   Trefusal refusal() const;
 

@@ -102,18 +102,14 @@ Trefusal Ttemporary_file::refusal_of_replacing() const {
 }
 
 FILE* Ttemporary_file::open() {
-  refused_by = Trefusal::file;
   struct stat old = {};
   const bool exists = stat(target.c_str(), &old) == 0;
   const bool may_write =
       exists ? faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 && !has_fixed_attributes(target)
              : errno == ENOENT;
-  if (!may_write) return nullptr;
-  refused_by = refusal_of_replacing();
+  refused_by = may_write ? refusal_of_replacing() : Trefusal::file;
+  if (refused_by == Trefusal::none && !create(exists ? S_IRUSR | S_IWUSR : DEFFILEMODE)) refused_by = Trefusal::file;
   if (refused_by != Trefusal::none) return nullptr;
-  refused_by = Trefusal::file;
-  if (!create(exists ? S_IRUSR | S_IWUSR : DEFFILEMODE)) return nullptr;
-  refused_by = Trefusal::none;
   if (exists) inherit_access(file, old);
   // The copy shares the offset.
   return Tdescriptor(fcntl(file.get(), F_DUPFD_CLOEXEC, 0)).into_stream("w");
