@@ -412,16 +412,22 @@ TEST_F(AppendedFiles, ChangeOnlyOnCommit) {
   append("/dev/null", "new\n", false);
 }
 
+// For a child that ends with the test: a write beyond the limit raises the signal of the limit of file size, which
+// ends the process unless it is held off.
+void limit_file_size(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_DFL);
+  rlimit tight = {};
+  getrlimit(RLIMIT_FSIZE, &tight);
+  tight.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &tight);
+}
+
 // The room for an addition is there before any of it is written, so the process is not ended by the signal of the
 // limit of file size, and the file stays as it was.
 TEST_F(AppendedFiles, ThatWouldPassTheLimitOfFileSizeAreRefusedWhole) {
   const std::string name = folder.write("a.log", "old\n");
   const auto append_beyond_the_limit = [&] {
-    std::signal(SIGXFSZ, SIG_DFL);
-    rlimit tight = {};
-    getrlimit(RLIMIT_FSIZE, &tight);
-    tight.rlim_cur = 1000;
-    setrlimit(RLIMIT_FSIZE, &tight);
+    limit_file_size(1000);
     const std::string error = error_of([&] { append(name, std::string(2000, 'x'), true); });
     _exit(error == "File '" + name + "' cannot be written." ? 0 : 1);
   };
@@ -433,11 +439,7 @@ TEST_F(AppendedFiles, ThatWouldPassTheLimitOfFileSizeAreRefusedWhole) {
 TEST_F(AppendedFiles, ThatPassTheLimitOfFileSizeWhenTheyAreWrittenFailWithoutEndingTheProcess) {
   const std::string name = folder.write("a.log", "old\n");
   const auto write_beyond_the_limit = [&] {
-    std::signal(SIGXFSZ, SIG_DFL);
-    rlimit tight = {};
-    getrlimit(RLIMIT_FSIZE, &tight);
-    tight.rlim_cur = 100;
-    setrlimit(RLIMIT_FSIZE, &tight);
+    limit_file_size(100);
     const Tdescriptor file(open(name.c_str(), O_WRONLY | O_APPEND));
     const std::string text(200, 'x');
     bool has_failed = false;
